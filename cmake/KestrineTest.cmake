@@ -1,0 +1,33 @@
+# Test helpers. Natively GoogleTest comes from the system; in the cross build it is built
+# from the Debian source package so that Win32 test programs can run under Wine.
+if(WIN32)
+  if(NOT TARGET gtest)
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
+  set(KESTRINE_GTEST_LIBS gtest gmock)
+else()
+  find_package(GTest REQUIRED)
+  set(KESTRINE_GTEST_LIBS GTest::gtest GTest::gmock)
+endif()
+include(GoogleTest)
+
+# kestrine_add_gtest(<name> <sources...> [LIBS <libs...>])
+# One test program linking the plugin core, the test support code and GoogleTest.
+# Natively each test case is its own CTest test; under Wine the program is one test,
+# because each Wine start costs about a second.
+function(kestrine_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE kestrine_core kestrine_test_support ${ARG_LIBS}
+                        ${KESTRINE_GTEST_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES ENVIRONMENT "KESTRINE_TEST_SOURCE=${CMAKE_SOURCE_DIR}")
+  endif()
+endfunction()

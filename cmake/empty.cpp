@@ -1,0 +1,1 @@
+// Gives the object libraries a source before any other file is collected.

@@ -1,0 +1,1 @@
+// Exported functions of the plugin library (filled in by the lifecycle work).
