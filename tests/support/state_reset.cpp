@@ -1,5 +1,13 @@
 #include "support/state_reset.h"
 
+#include "gpu/dispatch.h"
+#include "gpu/gpu_state.h"
+
 // One line per subsystem record: `record = RecordType{};` (add yours here).
 void resetAllState() {
+  vram = Vram{};
+  display = DisplayState{};
+  prevDisplay = DisplayState{};
+  gpu = GpuState{};
+  commandSizeTable = CommandSizeTable{};
 }
