@@ -1,5 +1,7 @@
 #include "support/state_reset.h"
 
+#include "framebuffer/card_sync.h"
+#include "framebuffer/image_transfer.h"
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
 
@@ -10,4 +12,6 @@ void resetAllState() {
   prevDisplay = DisplayState{};
   gpu = GpuState{};
   commandSizeTable = CommandSizeTable{};
+  imageTransfer = ImageTransferState{};
+  cardSync = CardSyncState{};
 }
