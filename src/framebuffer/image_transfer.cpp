@@ -1,0 +1,3 @@
+#include "framebuffer/image_transfer.h"
+
+ImageTransferState imageTransfer;
