@@ -4,6 +4,7 @@
 #include "framebuffer/image_transfer.h"
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
+#include "settings/settings.h"
 
 // One line per subsystem record: `record = RecordType{};` (add yours here).
 void resetAllState() {
@@ -14,4 +15,8 @@ void resetAllState() {
   commandSizeTable = CommandSizeTable{};
   imageTransfer = ImageTransferState{};
   cardSync = CardSyncState{};
+  settingsRecords = SettingsRecords{};
+  hotkeys = HotkeyTable{};
+  settingsDerived = SettingsDerived{};
+  settingsItemTable = SettingsItemTable{};
 }
