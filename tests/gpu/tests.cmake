@@ -1,0 +1,10 @@
+# The GPU core's test programs take GoogleTest's own main.
+if(NOT WIN32)
+  file(GLOB _gpu_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  foreach(_src ${_gpu_tests})
+    get_filename_component(_name ${_src} NAME_WE)
+    if(TARGET gpu_${_name} AND NOT _name STREQUAL "")
+      target_link_libraries(gpu_${_name} PRIVATE GTest::gtest_main)
+    endif()
+  endforeach()
+endif()
