@@ -2,10 +2,6 @@
 // here when its real body is written in its own subsystem.
 #include "gpu/handlers.h"
 
-void primBlkFill(const uint32_t*) {}
-void primMoveImage(const uint32_t*) {}
-void primLoadImage(const uint32_t*) {}
-void primStoreImage(const uint32_t*) {}
 void primPolyF3(const uint32_t*) {}
 void primPolyFT3(const uint32_t*) {}
 void primPolyF4(const uint32_t*) {}
