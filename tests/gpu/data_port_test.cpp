@@ -253,4 +253,30 @@ TEST_F(DataPortTest, BlockLoadsMatchWordByWordLoads) {
   }
 }
 
+TEST_F(DataPortTest, ImageLoadCommandAndItsPixelsInOneBlock) {
+  const uint32_t block[] = {0xA0000000, (7u << 16) | 5u, (1u << 16) | 2u, pair(0x1234, 0x5678),
+                            0x01000000};
+  writeDataMem(block, 4);
+  EXPECT_EQ(px(5, 7), 0x1234);
+  EXPECT_EQ(px(6, 7), 0x5678);
+  EXPECT_EQ(gpu.writeMode, 0u);
+  writeDataMem(block + 4, 1);  // a command word again, and one that is ignored
+  EXPECT_EQ(gpu.cmdWordsExpected, 0u);
+  EXPECT_EQ(px(7, 7), 0);
+}
+
+TEST_F(DataPortTest, ImageLoadThroughSingleWords) {
+  for (uint32_t w : {0xA0000000u, (3u << 16) | 2u, (2u << 16) | 3u}) writeData(w);
+  EXPECT_EQ(gpu.writeMode, 1u);
+  writeData(pair(1, 2));
+  writeData(pair(3, 4));
+  writeData(pair(5, 6));
+  EXPECT_EQ(gpu.writeMode, 0u);
+  const uint16_t expected[2][3] = {{1, 2, 3}, {4, 5, 6}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(px(2 + x, 3 + y), expected[y][x]) << x << "," << y;
+  writeData(0x2C000000);  // the next word starts a command
+  EXPECT_EQ(gpu.cmdWordsExpected, 9u);
+}
+
 }  // namespace

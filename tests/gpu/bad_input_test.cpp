@@ -1,0 +1,101 @@
+// Bad input: long seeded random streams through the data port, with image loads of random
+// size and position. Run under the sanitizers, any access outside VRAM or the command
+// buffer fails the test; the checks below catch a port that loses its way.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "gpu/data_port.h"
+#include "gpu/gpu_state.h"
+#include "support/state_reset.h"
+
+namespace {
+
+void expectPortConsistent() {
+  ASSERT_LE(gpu.writeMode, 1u);
+  ASSERT_LE(gpu.cmdWordsReceived, static_cast<uint32_t>(kCmdBufferWords));
+  if (gpu.cmdWordsExpected == 0)
+    ASSERT_EQ(gpu.cmdWordsReceived, 0u);
+  else
+    ASSERT_LT(gpu.cmdWordsReceived, gpu.cmdWordsExpected);
+  const uint32_t ready = status::kReadyForCommand | status::kReadyForDma;
+  ASSERT_EQ(statusWord() & ready, ready);
+}
+
+// Words of a random stream: mostly random, with image-load commands whose position and
+// size halves are anything from small to the extremes of 16 bits.
+uint32_t randomHalf(std::mt19937& rng) {
+  switch (rng() % 4) {
+    case 0: return rng() & 0xFFFF;                       // anything, negatives included
+    case 1: return static_cast<uint16_t>(int(rng() % 1100) - 40);  // near VRAM
+    case 2: return rng() % 40;                           // small
+    default: return 0xFFFF - rng() % 4;                  // just below zero
+  }
+}
+
+std::vector<uint32_t> randomStream(std::mt19937& rng, size_t words) {
+  std::vector<uint32_t> v;
+  v.reserve(words + 8);
+  while (v.size() < words) {
+    switch (rng() % 8) {
+      case 0:
+        v.push_back(0xA0000000u | (rng() & 0xFFFFFF));
+        v.push_back(randomHalf(rng) | (randomHalf(rng) << 16));
+        v.push_back(randomHalf(rng) | (randomHalf(rng) << 16));
+        break;
+      case 1:
+        v.push_back((0xE1u + rng() % 6) << 24 | (rng() & 0xFFFFFF));
+        break;
+      default:
+        v.push_back(static_cast<uint32_t>(rng()));
+        break;
+    }
+  }
+  return v;
+}
+
+TEST(DataPortBadInput, RandomStreamsThroughBothEntryPoints) {
+  for (uint32_t seed : {1u, 2u, 3u, 0xC0FFEEu}) {
+    resetAllState();
+    statusWord() = status::kReset;
+    std::mt19937 rng(seed);
+    const std::vector<uint32_t> stream = randomStream(rng, 1u << 20);
+    size_t i = 0;
+    while (i < stream.size()) {
+      if (rng() % 2) {
+        writeData(stream[i++]);
+      } else {
+        const size_t n = std::min<size_t>(stream.size() - i, rng() % 4096);
+        writeDataMem(stream.data() + i, static_cast<int32_t>(n));
+        i += n;
+      }
+      if (i % 1024 == 0) expectPortConsistent();
+    }
+    expectPortConsistent();
+    EXPECT_EQ(gpu.readLatch, stream.back()) << seed;
+  }
+}
+
+// Whatever the stream left behind, a load that is allowed to finish puts its pixels where
+// they belong: the port has not lost its way.
+TEST(DataPortBadInput, PortStillLoadsAfterGarbage) {
+  resetAllState();
+  std::mt19937 rng(77);
+  const std::vector<uint32_t> stream = randomStream(rng, 200000);
+  writeDataMem(stream.data(), static_cast<int32_t>(stream.size()));
+  // Drain a load or command in progress: zero words are pixels or command words, and once
+  // the port is in command state a zero word is ignored.
+  gpu.loadRowsLeft = std::min<int16_t>(gpu.loadRowsLeft, 1);
+  for (int k = 0; k < 40000 && (gpu.writeMode == 1 || gpu.cmdWordsExpected != 0); ++k)
+    writeData(0);
+  ASSERT_EQ(gpu.writeMode, 0u);
+  ASSERT_EQ(gpu.cmdWordsExpected, 0u);
+  const uint32_t load[] = {0xA0000000, (100u << 16) | 200u, (1u << 16) | 2u, 0xBEEF1234};
+  writeDataMem(load, 4);
+  EXPECT_EQ(vram[100 * 1024 + 200], 0x1234);
+  EXPECT_EQ(vram[100 * 1024 + 201], 0xBEEF);
+  EXPECT_EQ(gpu.writeMode, 0u);
+}
+
+}  // namespace
