@@ -217,12 +217,14 @@ void primMoveImage(const uint32_t* words) {
 // 0x02: block fill. The VRAM side is done at once; the card side may wait for the game's
 // buffer swap.
 void primBlkFill(const uint32_t* words) {
-  imageTransfer.fillColour = words[0];
   const int16_t x = lowHalf(words[1]);
   const int16_t y = highHalf(words[1]);
   int16_t width = fillWidthField(words[2]);
   int16_t height = fillHeightField(words[2]);
+  // An empty fill leaves everything alone, the colour of a fill still waiting for the
+  // card included.
   if (width == 0 || height == 0) return;
+  imageTransfer.fillColour = words[0];
   // The largest field values stand for the whole of VRAM.
   if (height == 511) height = 512;
   if (width == 1023) width = 1024;

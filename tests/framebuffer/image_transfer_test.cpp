@@ -1,0 +1,277 @@
+// Image loads, stores, moves and block fills on VRAM, the VRAM routines they use and the
+// upload flags they leave for the card.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "framebuffer/card_sync.h"
+#include "framebuffer/image_transfer.h"
+#include "framebuffer/transfer_fixture.h"
+#include "settings/settings.h"
+
+namespace {
+
+using namespace transfer_test;
+
+using ImageTransferTest = TransferTest;
+
+// Counts pixels in VRAM equal to `value`, and checks that they form exactly the rectangle.
+void expectOnlyRect(int x, int y, int w, int h, uint16_t value) {
+  for (int yy = 0; yy < 512; ++yy)
+    for (int xx = 0; xx < 1024; ++xx) {
+      const bool inside = xx >= x && xx < x + w && yy >= y && yy < y + h;
+      if ((px(xx, yy) == value) != inside) {
+        ADD_FAILURE() << "pixel (" << xx << ", " << yy << ") " << (inside ? "not " : "")
+                      << "filled";
+        return;
+      }
+    }
+}
+
+TEST_F(ImageTransferTest, FillsWriteTheClippedRectangleWithTheConvertedColour) {
+  // colour 0xBBGGRR with R = 0xF8, G = 0x08, B = 0x80: pixel 0x401F | 1 << 5.
+  const uint16_t pixel = 0x1F | (0x01 << 5) | (0x10 << 10);
+  struct Case {
+    int x, y;
+    uint32_t size;  // the raw size word
+    int ex, ey, ew, eh;
+  } cases[] = {
+      {0, 0, xy(1023, 511), 0, 0, 1024, 512},       // the largest fields fill all of VRAM
+      {1000, 10, xy(100, 4), 1000, 10, 24, 4},     // cut at the right edge, no wrap
+      {-8, -2, xy(16, 6), 0, 0, 8, 4},             // cut at the top left
+      {20, 500, xy(8, 100), 20, 500, 8, 12},       // cut at the bottom
+      {3, 7, xy(5, 3), 3, 7, 5, 3},                // odd start and odd width
+      {0, 0, 0xFFFFFFFFu, 0, 0, 1024, 512},        // fields masked to 10 and 9 bits
+      {1024, 0, xy(16, 16), 0, 0, 0, 0},           // wholly right of VRAM
+      {0, 512, xy(16, 16), 0, 0, 0, 0},            // wholly below VRAM
+  };
+  for (const Case& c : cases) {
+    resetAllState();
+    send({0x028008F8u, xy(c.x, c.y), c.size});
+    SCOPED_TRACE(testing::Message() << "fill at " << c.x << ", " << c.y);
+    expectOnlyRect(c.ex, c.ey, c.ew, c.eh, pixel);
+    EXPECT_TRUE(cardSync.cardFillWaiting);
+    EXPECT_EQ(fillColour(), 0x028008F8u);
+    EXPECT_FALSE(gpu.frameDrawn);
+    EXPECT_FALSE(gpu.uploadPending);
+  }
+}
+
+TEST_F(ImageTransferTest, FillRecordsItsRectangleBeforeClipping) {
+  send({0x02000000u, xy(1000, -4), xy(100, 511)});
+  EXPECT_EQ(fillRect().x, 1000);
+  EXPECT_EQ(fillRect().y, -4);
+  EXPECT_EQ(fillRect().width, 100);
+  EXPECT_EQ(fillRect().height, 512);
+}
+
+TEST_F(ImageTransferTest, EmptyFillDoesNothingAtAll) {
+  fillPattern();
+  for (uint32_t size : {xy(16, 0), xy(0, 16), xy(1024, 16), xy(16, 512)}) {
+    send({0x02FFFFFFu, xy(0, 0), size});
+    EXPECT_FALSE(cardSync.cardFillWaiting);
+    EXPECT_EQ(fillColour(), 0u);
+  }
+  EXPECT_EQ(px(0, 0), pattern(0));
+}
+
+TEST_F(ImageTransferTest, FillLeavesVramAloneWithOffScreenDrawingDisabled) {
+  activeSettings().offScreenDrawing = setting::kDisabledReversed;
+  send({0x02FFFFFFu, xy(0, 0), xy(16, 16)});
+  EXPECT_EQ(px(0, 0), 0);
+  EXPECT_TRUE(cardSync.cardFillWaiting);
+}
+
+// A straightforward model of the move: rows top to bottom, each row a leading single pixel
+// when the destination is odd, then pixel pairs read before they are written, then a
+// trailing single pixel.
+void modelMove(std::vector<uint16_t>& v, int sx, int sy, int dx, int dy, int w, int h) {
+  for (int r = 0; r < h; ++r) {
+    const size_t s = size_t(sy + r) * 1024 + size_t(sx), d = size_t(dy + r) * 1024 + size_t(dx);
+    int i = 0;
+    if (dx & 1) {
+      v[d] = v[s];
+      i = 1;
+    }
+    for (; i + 1 < w; i += 2) {
+      const uint16_t a = v[s + size_t(i)], b = v[s + size_t(i) + 1];
+      v[d + size_t(i)] = a;
+      v[d + size_t(i) + 1] = b;
+    }
+    if (i < w) v[d + size_t(i)] = v[s + size_t(i)];
+  }
+}
+
+TEST_F(ImageTransferTest, OverlappingMoveToTheRightReadsPixelsItWrote) {
+  for (int x = 0; x < 5; ++x) px(x, 3) = static_cast<uint16_t>(100 + x);
+  moveImage(0, 3, 1, 3, 4, 1);
+  const uint16_t expected[] = {100, 100, 100, 102, 102};
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(px(x, 3), expected[x]) << x;
+}
+
+TEST_F(ImageTransferTest, MovesMatchTheModelIncludingOverlaps) {
+  std::mt19937 rng(7);
+  struct Case {
+    int sx, sy, dx, dy, w, h;
+  } cases[] = {
+      {1, 0, 0, 0, 4, 1},       // overlap to the left: an ordinary copy
+      {0, 0, 0, 1, 8, 4},       // overlap downwards: rows repeat
+      {0, 1, 0, 0, 8, 4},       // overlap upwards
+      {10, 10, 13, 11, 37, 9},  // odd offsets, overlapping
+      {10, 10, 12, 10, 37, 2},  // even offset to the right within rows
+      {0, 0, 512, 256, 512, 256},
+      {5, 5, 900, 400, 300, 300},  // cut at both edges of the destination
+      {1000, 500, 0, 0, 100, 100}, // cut at both edges of the source
+  };
+  for (const Case& c : cases) {
+    for (size_t i = 0; i < size_t(kVramPixels); ++i) vram[i] = static_cast<uint16_t>(rng());
+    std::vector<uint16_t> model(vram.data(), vram.data() + kVramPixels);
+    int w = c.w, h = c.h;
+    h = std::min({h, 512 - c.sy, 512 - c.dy});
+    w = std::min({w, 1024 - c.sx, 1024 - c.dx});
+    modelMove(model, c.sx, c.sy, c.dx, c.dy, w, h);
+    moveImage(c.sx, c.sy, c.dx, c.dy, c.w, c.h);
+    EXPECT_TRUE(std::equal(model.begin(), model.end(), vram.data()))
+        << c.sx << "," << c.sy << " -> " << c.dx << "," << c.dy;
+  }
+}
+
+TEST_F(ImageTransferTest, MoveClipsHeightToTheBottomOfVram) {
+  fillPattern();
+  moveImage(0, 500, 100, 0, 4, 16);
+  for (int y = 0; y < 12; ++y) EXPECT_EQ(px(100, y), pattern(size_t(500 + y) * 1024)) << y;
+  EXPECT_EQ(px(100, 12), pattern(12 * 1024 + 100));
+}
+
+TEST_F(ImageTransferTest, MovesThatDoNothingAtAll) {
+  fillPattern();
+  struct Case {
+    int sx, sy, dx, dy;
+  } cases[] = {{5, 5, 5, 5}, {1024, 0, 0, 0}, {0, 0, 1024, 0}, {-1, 0, 0, 0},
+               {0, 512, 0, 0}, {0, 0, 0, -1}};
+  for (const Case& c : cases) {
+    moveImage(c.sx, c.sy, c.dx, c.dy, 16, 16);
+    EXPECT_FALSE(gpu.frameDrawn) << c.sx << "," << c.sy << " -> " << c.dx << "," << c.dy;
+  }
+  for (size_t i = 0; i < size_t(kVramPixels); ++i)
+    if (vram[i] != pattern(i)) FAIL() << "VRAM changed at " << i;
+}
+
+TEST_F(ImageTransferTest, MoveWithNoAreaLeftStillCounts) {
+  moveImage(0, 0, 8, 8, 0, 16);
+  EXPECT_TRUE(gpu.frameDrawn);
+}
+
+TEST_F(ImageTransferTest, ClipRectToVram) {
+  struct Case {
+    int16_t x, y, w, h, ex, ey, ew, eh;
+  } cases[] = {
+      {0, 0, 1024, 512, 0, 0, 1024, 512},     {-10, -20, 30, 40, 0, 0, 20, 20},
+      {1000, 500, 100, 100, 1000, 500, 24, 12}, {1024, 600, 5, 5, 1023, 511, 0, 0},
+      {-50, 0, 10, 10, 0, 0, 0, 10},          {10, 10, -5, -5, 10, 10, 0, 0},
+      {0, 0, 32767, 32767, 0, 0, 1024, 512},  {-32768, -32768, 32767, 32767, 0, 0, 0, 0},
+  };
+  for (Case c : cases) {
+    int16_t x = c.x, y = c.y, w = c.w, h = c.h;
+    clipRectToVram(x, y, w, h);
+    EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{c.ex, c.ey, c.ew, c.eh}))
+        << c.x << "," << c.y << " " << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(ImageTransferTest, UploadRectIsThePartOfTheShownArea) {
+  display.displayX = 0;
+  display.displayY = 256;
+  prevDisplay.displayX = 320;
+  prevDisplay.displayY = 0;
+  display.displayWidth = 320;
+  display.displayHeight = 240;
+  struct Case {
+    bool current;  // drawing to the displayed area
+    int16_t x, y, w, h;
+    bool valid;
+    int16_t x1, y1, x2, y2;
+  } cases[] = {
+      {false, 300, 10, 40, 20, true, 320, 10, 340, 30},   // previous buffer, cut on the left
+      {false, 600, 200, 100, 100, true, 600, 200, 640, 240},
+      {false, 0, 256, 16, 16, false, 320, 0, 320, 16},   // the current buffer: not shown
+      {true, 0, 256, 16, 16, true, 0, 256, 16, 272},
+      {true, -10, 250, 20, 20, true, 0, 256, 10, 270},
+  };
+  for (const Case& c : cases) {
+    display.drawingToDisplay = c.current;
+    selectUploadRect(c.x, c.y, c.w, c.h);
+    const UploadRect& r = uploadRect();
+    EXPECT_EQ(r.valid, c.valid) << c.x << "," << c.y;
+    if (c.valid)
+      EXPECT_EQ((std::vector<int>{r.x1, r.y1, r.x2, r.y2}),
+                (std::vector<int>{c.x1, c.y1, c.x2, c.y2}));
+  }
+  display.drawingToDisplay = false;
+  display.interlaced = true;  // interlaced: the current start is shown
+  selectUploadRect(0, 256, 16, 16);
+  EXPECT_TRUE(uploadRect().valid);
+}
+
+TEST_F(ImageTransferTest, LoadsAndMovesIntoTheShownAreaArmTheUpload) {
+  // Shown area: the previous display start, 0,0 256x240.
+  prevDisplay.displayX = 0;
+  display.displayX = 512;
+  loadImage(100, 100, 16, 16);
+  EXPECT_TRUE(gpu.uploadPending);
+  EXPECT_TRUE(gpu.frameDrawn);
+  EXPECT_EQ(gpu.writeMode, 1u);
+  EXPECT_TRUE(uploadRect().valid);
+
+  resetAllState();
+  prevDisplay.displayX = 0;
+  display.displayX = 512;
+  loadImage(600, 0, 16, 16);  // outside the shown area
+  EXPECT_FALSE(gpu.uploadPending);
+  EXPECT_TRUE(gpu.frameDrawn);
+
+  resetAllState();
+  moveImage(600, 0, 10, 10, 8, 8);
+  EXPECT_TRUE(gpu.frameDrawn);
+  EXPECT_TRUE(gpu.uploadPending);  // the card upload itself is still to come
+}
+
+TEST_F(ImageTransferTest, FrameBufferWritesDisabledWritesVramButNeverArmsTheUpload) {
+  activeSettings().frameBufferWrites = setting::kDisabledReversed;
+  loadImage(0, 0, 2, 1);
+  writeData(pair(0x1234, 0x5678));
+  moveImage(0, 0, 4, 0, 2, 1);
+  EXPECT_EQ(px(4, 0), 0x1234);
+  EXPECT_EQ(px(5, 0), 0x5678);
+  EXPECT_FALSE(gpu.uploadPending);
+  EXPECT_FALSE(gpu.displayWritten);
+  EXPECT_FALSE(uploadRect().valid);
+  EXPECT_TRUE(gpu.frameDrawn);
+}
+
+TEST_F(ImageTransferTest, TwentyFourBitDisplayOnlyCountsTheLoad) {
+  display.colour24 = true;
+  loadImage(0, 0, 16, 16);
+  EXPECT_TRUE(gpu.frameDrawn);
+  EXPECT_FALSE(gpu.uploadPending);
+  EXPECT_EQ(gpu.writeMode, 1u);
+  EXPECT_EQ(gpu.loadColumnsLeft, 16);
+}
+
+TEST_F(ImageTransferTest, LoadAndStoreTakeTheirRectangleRaw) {
+  loadImage(-5, 600, 7, -3);
+  EXPECT_EQ(gpu.loadPos, 600 * 1024 - 5);
+  EXPECT_EQ(gpu.loadColumnsLeft, 7);
+  EXPECT_EQ(gpu.loadRowsLeft, -3);
+  resetAllState();
+  storeImage(1020, 3, 9, 2);
+  EXPECT_EQ(gpu.readMode, 1u);
+  EXPECT_EQ(gpu.storePos, 3 * 1024 + 1020);
+  EXPECT_EQ(gpu.storeColumnsLeft, 9);
+  EXPECT_EQ(gpu.storeRowsLeft, 2);
+  EXPECT_NE(statusWord() & status::kReadyToSendVram, 0u);
+}
+
+}  // namespace
