@@ -5,6 +5,9 @@
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
 #include "settings/settings.h"
+#ifndef _WIN32
+#include "platform/posix/headless.h"
+#endif
 
 // One line per subsystem record: `record = RecordType{};` (add yours here).
 void resetAllState() {
@@ -19,4 +22,7 @@ void resetAllState() {
   hotkeys = HotkeyTable{};
   settingsDerived = SettingsDerived{};
   settingsItemTable = SettingsItemTable{};
+#ifndef _WIN32
+  platform::headless = platform::HeadlessState{};
+#endif
 }
