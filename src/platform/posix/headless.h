@@ -1,0 +1,85 @@
+// What the POSIX backend keeps in place of the desktop, and the hooks tests use to look at
+// it: virtual windows, recorded message boxes and debugger lines, the clipboard, a test
+// clock, and the registry hive's file.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/registry_hive.h"
+
+namespace platform {
+
+struct VirtualWindow {
+  std::string title = "kestrine-host";
+  std::uint32_t style = styleOverlappedWindow | styleVisible;
+  MenuHandle menu = nullptr;
+  Rect rect{100, 100, 100 + 646, 100 + 505};
+  WindowProc procedure = nullptr;  // nullptr: the default procedure (answers 0)
+  WindowHandle owner = nullptr;
+  int lastShowCommand = -1;
+  int moves = 0;    // moveWindow calls
+  int updates = 0;  // updateWindow calls
+};
+
+struct MessageBoxRecord {
+  WindowHandle owner = nullptr;
+  std::string text;
+  std::string title;
+  std::uint32_t type = 0;
+  int result = 0;
+};
+
+// Reads the test clock: ticks of the 10 MHz performance counter.
+using TestClock = std::uint64_t (*)();
+
+struct HeadlessState {
+  // Virtual windows by handle value. A handle the backend has not seen (made up by a host in
+  // another module) becomes a window with the defaults above on first use.
+  std::map<std::uintptr_t, VirtualWindow> windows;
+  std::uintptr_t nextWindow = 1;
+  std::vector<MessageBoxRecord> messageBoxes;
+  std::vector<std::string> debugLines;
+  std::string clipboard;
+  std::vector<std::string> shellOpened;
+  TestClock testClock = nullptr;
+  bool performanceCounterPresent = true;
+  // System metrics of the headless screen.
+  int screenWidth = 1024;
+  int screenHeight = 768;
+  int captionHeight = 19;
+  int fixedFrameWidth = 3;
+  int fixedFrameHeight = 3;
+  // The registry hive; loaded from its file at the first registry call.
+  RegistryHive hive;
+};
+
+extern HeadlessState headless;
+
+// A new virtual window; returns its handle.
+WindowHandle createVirtualWindow(const char* title, const Rect& rect, std::uint32_t style,
+                                 MenuHandle menu = nullptr);
+// The window behind a handle (created with defaults if unseen); nullptr for handle 0.
+VirtualWindow* virtualWindow(WindowHandle window);
+
+const std::vector<MessageBoxRecord>& messageBoxRecords();
+void clearMessageBoxRecords();
+const std::vector<std::string>& debugOutputLines();
+void clearDebugOutputLines();
+
+// Replaces CLOCK_MONOTONIC (nullptr puts it back).
+void setTestClock(TestClock clock);
+void setPerformanceCounterPresent(bool present);
+
+// The file the hive is kept in: KESTRINE_REGISTRY_FILE, else
+// $XDG_CONFIG_HOME/kestrine/registry.reg, else ~/.config/kestrine/registry.reg. Empty (the
+// hive is then kept in memory only) when KESTRINE_REGISTRY_FILE is ":memory:" or there is
+// no home folder.
+std::string registryFilePath();
+// Forgets the in-memory hive; the next registry call reads the file again.
+void reloadRegistry();
+
+}  // namespace platform

@@ -1,0 +1,153 @@
+// Libraries and files on POSIX. A Windows library name ("glide3x.dll") is asked for by its
+// Linux name ("libglide3x.so") on LD_LIBRARY_PATH and in the standard library folders.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+const char* const standardFolders[] = {
+    "/usr/local/lib", "/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu",
+    "/usr/lib/i386-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib",
+    "/lib64", "/lib",
+};
+
+// "glide3x.dll" -> "libglide3x.so"; names without the ".dll" ending are kept.
+std::string linuxName(std::string_view name) {
+  if (name.size() > 4) {
+    std::string_view ext = name.substr(name.size() - 4);
+    if ((ext[0] == '.') && (ext[1] | 0x20) == 'd' && (ext[2] | 0x20) == 'l' &&
+        (ext[3] | 0x20) == 'l') {
+      std::string base;
+      for (char c : name.substr(0, name.size() - 4))
+        base.push_back((c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c);
+      return "lib" + base + ".so";
+    }
+  }
+  return std::string(name);
+}
+
+bool isRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool search(const std::string& file, std::string& found) {
+  if (const char* paths = std::getenv("LD_LIBRARY_PATH")) {
+    std::string_view list(paths);
+    while (!list.empty()) {
+      std::size_t colon = list.find(':');
+      std::string_view dir = list.substr(0, colon);
+      list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+      if (dir.empty()) continue;
+      std::string candidate = std::string(dir) + "/" + file;
+      if (isRegularFile(candidate)) {
+        found = candidate;
+        return true;
+      }
+    }
+  }
+  for (const char* dir : standardFolders) {
+    std::string candidate = std::string(dir) + "/" + file;
+    if (isRegularFile(candidate)) {
+      found = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Windows paths given by the caller ("plugins\gpu.dll") use the Linux separator.
+std::string slashes(const char* path) {
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+}  // namespace
+
+bool findLibrary(const char* fileName, char* fullPath, std::size_t size) {
+  if (!fileName || !*fileName || !fullPath || size == 0) return false;
+  fullPath[0] = '\0';
+  std::string name = linuxName(fileName);
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
+  std::string found;
+  if (!search(name, found)) return false;
+  char resolved[PATH_MAX];
+  if (::realpath(found.c_str(), resolved)) found = resolved;
+  if (found.size() + 1 > size) return false;
+  std::memcpy(fullPath, found.c_str(), found.size() + 1);
+  return true;
+}
+
+LibraryHandle loadLibrary(const char* nameOrPath) {
+  if (!nameOrPath || !*nameOrPath) return nullptr;
+  std::string path = slashes(nameOrPath);
+  if (path.find('/') == std::string::npos) {
+    std::string name = linuxName(path);
+    if (!search(name, path)) path = name;  // leave it to the dynamic loader's cache
+  }
+  return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* findSymbol(LibraryHandle library, const char* name) {
+  if (!library || !name) return nullptr;
+  return ::dlsym(library, name);
+}
+
+bool unloadLibrary(LibraryHandle library) { return library && ::dlclose(library) == 0; }
+
+bool fileLastWriteTime(const char* path, FileTime* out) {
+  if (!path || !out) return false;
+  struct stat st {};
+  if (::stat(slashes(path).c_str(), &st) != 0) return false;
+  std::tm local {};
+  if (!::localtime_r(&st.st_mtime, &local)) return false;
+  out->day = local.tm_mday;
+  out->month = local.tm_mon + 1;
+  out->year = local.tm_year + 1900;
+  out->hour = local.tm_hour;
+  out->minute = local.tm_min;
+  return true;
+}
+
+bool fileSize(const char* path, std::uint64_t* out) {
+  if (!path || !out) return false;
+  struct stat st {};
+  if (::stat(slashes(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *out = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+bool createDirectory(const char* path) {
+  if (!path || !*path) return false;
+  std::string p = slashes(path);
+  if (::mkdir(p.c_str(), 0755) == 0) return true;
+  struct stat st {};
+  return errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool processFileName(char* out, std::size_t size) {
+  if (!out || size == 0) return false;
+  out[0] = '\0';
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0 || static_cast<std::size_t>(n) + 1 > size) return false;
+  std::memcpy(out, buffer, static_cast<std::size_t>(n));
+  out[n] = '\0';
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,423 @@
+#include "platform/posix/registry_hive.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t maxFileBytes = 64u << 20;
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (isSpace(s.front()) || s.front() == '\r')) s.remove_prefix(1);
+  while (!s.empty() && (isSpace(s.back()) || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = lowerAscii(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// UTF-16LE (after its byte-order mark) to single bytes; code units above 0xFF become '?'.
+std::string narrowUtf16(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() / 2);
+  for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+    unsigned unit = static_cast<unsigned char>(text[i]) |
+                    (static_cast<unsigned>(static_cast<unsigned char>(text[i + 1])) << 8);
+    out.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
+  }
+  return out;
+}
+
+// Reads a quoted text starting at s[0] == '"'. On success `out` holds the unescaped text
+// and `rest` what follows the closing quote.
+bool readQuoted(std::string_view s, std::string& out, std::string_view& rest) {
+  out.clear();
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) {
+      out.push_back(s[i + 1]);
+      ++i;
+    } else if (c == '"') {
+      rest = s.substr(i + 1);
+      return true;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return false;
+}
+
+// "hex(n):" data (continuation backslashes and line breaks allowed) to bytes.
+bool readHexBytes(std::string_view s, std::string& bytes) {
+  bytes.clear();
+  int digits = 0;
+  int value = 0;
+  for (char c : s) {
+    int d = hexDigit(c);
+    if (d >= 0) {
+      if (digits == 2) return false;
+      value = value * 16 + d;
+      ++digits;
+    } else if (c == ',') {
+      if (digits == 0) return false;
+      bytes.push_back(static_cast<char>(value));
+      digits = value = 0;
+    } else if (!(isSpace(c) || c == '\\' || c == '\r' || c == '\n')) {
+      return false;
+    }
+  }
+  if (digits) bytes.push_back(static_cast<char>(value));
+  return true;
+}
+
+// Interprets a value's data; false when the line is a deletion ("=-").
+bool decodeData(std::string_view data, HiveValue& value) {
+  value.kind = HiveValue::Kind::other;
+  value.text.assign(data);
+  if (data == "-") return false;
+  if (!data.empty() && data.front() == '"') {
+    std::string text;
+    std::string_view rest;
+    if (readQuoted(data, text, rest) && trim(rest).empty()) {
+      value.kind = HiveValue::Kind::string;
+      value.text = std::move(text);
+    }
+    return true;
+  }
+  if (startsWithNoCase(data, "dword:")) {
+    std::string_view digits = trim(data.substr(6));
+    if (digits.empty() || digits.size() > 8) return true;
+    std::uint32_t v = 0;
+    for (char c : digits) {
+      int d = hexDigit(c);
+      if (d < 0) return true;
+      v = (v << 4) | static_cast<std::uint32_t>(d);
+    }
+    value.kind = HiveValue::Kind::dword;
+    value.dword = v;
+    return true;
+  }
+  std::string bytes;
+  if (startsWithNoCase(data, "hex(4):") && readHexBytes(data.substr(7), bytes) &&
+      bytes.size() == 4) {
+    value.kind = HiveValue::Kind::dword;
+    value.dword = 0;
+    for (int i = 3; i >= 0; --i)
+      value.dword = (value.dword << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
+    return true;
+  }
+  if (startsWithNoCase(data, "hex(1):") && readHexBytes(data.substr(7), bytes)) {
+    std::size_t end = bytes.find('\0');
+    if (end != std::string::npos && end + 1 == bytes.size()) {
+      bytes.resize(end);
+      value.kind = HiveValue::Kind::string;
+      value.text = std::move(bytes);
+    }
+  }
+  return true;
+}
+
+void removeValue(HiveKey& key, std::string_view name) {
+  for (auto it = key.values.begin(); it != key.values.end(); ++it) {
+    if (equalNoCase(it->name, name)) {
+      key.values.erase(it);
+      return;
+    }
+  }
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
+  }
+}
+
+// A string the quoted form cannot carry (line breaks) is written as hex(1) bytes.
+bool quotable(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+void appendHexBytes(std::string& out, std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::size_t column = out.size() - out.rfind('\n') - 1;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    unsigned b = static_cast<unsigned char>(bytes[i]);
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 15]);
+    column += 2;
+    if (i + 1 < bytes.size()) {
+      out.push_back(',');
+      ++column;
+      if (column > 76) {
+        out += "\\\r\n  ";
+        column = 2;
+      }
+    }
+  }
+}
+
+bool makeParentFolders(const std::string& file) {
+  for (std::size_t pos = file.find('/', 1); pos != std::string::npos;
+       pos = file.find('/', pos + 1)) {
+    std::string dir = file.substr(0, pos);
+    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+bool writeAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+HiveKey* findHiveKey(RegistryHive& hive, std::string_view path) {
+  for (HiveKey& key : hive.keys)
+    if (equalNoCase(key.path, path)) return &key;
+  return nullptr;
+}
+
+HiveKey& ensureHiveKey(RegistryHive& hive, std::string_view path) {
+  // Every key above it exists too, as a full export of the tree would show.
+  std::size_t first = path.find('\\');
+  for (std::size_t pos = first == std::string_view::npos ? first : path.find('\\', first + 1);
+       pos != std::string_view::npos; pos = path.find('\\', pos + 1)) {
+    std::string_view above = path.substr(0, pos);
+    if (!findHiveKey(hive, above)) {
+      hive.keys.push_back(HiveKey{std::string(above), {}});
+      hive.dirty = true;
+    }
+  }
+  if (HiveKey* key = findHiveKey(hive, path)) return *key;
+  hive.keys.push_back(HiveKey{std::string(path), {}});
+  hive.dirty = true;
+  return hive.keys.back();
+}
+
+HiveValue* findHiveValue(HiveKey& key, std::string_view name) {
+  for (HiveValue& value : key.values)
+    if (equalNoCase(value.name, name)) return &value;
+  return nullptr;
+}
+
+std::vector<std::string> hiveSubkeys(const RegistryHive& hive, std::string_view path) {
+  std::vector<std::string> names;
+  for (const HiveKey& key : hive.keys) {
+    std::string_view p = key.path;
+    if (p.size() <= path.size() + 1 || p[path.size()] != '\\' || !startsWithNoCase(p, path))
+      continue;
+    std::string_view name = p.substr(path.size() + 1);
+    name = name.substr(0, name.find('\\'));
+    if (name.empty()) continue;
+    bool seen = false;
+    for (const std::string& n : names) seen = seen || equalNoCase(n, name);
+    if (!seen) names.emplace_back(name);
+  }
+  return names;
+}
+
+void parseRegedit(std::string_view input, RegistryHive& hive) {
+  std::string decoded;
+  if (input.size() >= 2 && static_cast<unsigned char>(input[0]) == 0xFF &&
+      static_cast<unsigned char>(input[1]) == 0xFE) {
+    decoded = narrowUtf16(input);
+    input = decoded;
+  } else if (input.size() >= 3 && input.substr(0, 3) == "\xEF\xBB\xBF") {
+    input.remove_prefix(3);
+  }
+
+  std::string current;  // path of the section being read; empty outside any section
+  bool inSection = false;
+  std::size_t pos = 0;
+  while (pos < input.size()) {
+    std::size_t end = input.find('\n', pos);
+    if (end == std::string_view::npos) end = input.size();
+    std::string_view line = input.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view t = trim(line);
+    if (t.empty() || t.front() == ';') continue;
+
+    if (t.front() == '[') {
+      std::size_t close = t.rfind(']');
+      inSection = false;
+      if (close == std::string_view::npos || close < 2 || t[1] == '-') continue;
+      std::string_view path = t.substr(1, close - 1);
+      while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+      if (path.empty() || path.front() == '\\') continue;
+      current.assign(path);
+      inSection = true;
+      if (!findHiveKey(hive, current)) hive.keys.push_back(HiveKey{current, {}});
+      continue;
+    }
+    if (!inSection || (t.front() != '"' && t.front() != '@')) continue;
+
+    HiveValue value;
+    std::string_view rest;
+    if (t.front() == '@') {
+      rest = t.substr(1);
+    } else if (!readQuoted(t, value.name, rest)) {
+      continue;
+    }
+    rest = trim(rest);
+    if (rest.empty() || rest.front() != '=') continue;
+    std::string_view data = trim(rest.substr(1));
+
+    // Data that is not a quoted text continues on the next line after a trailing backslash.
+    std::string joined;
+    if (!data.empty() && data.front() != '"' && data.back() == '\\') {
+      joined.assign(data);
+      while (!joined.empty() && joined.back() == '\\' && pos < input.size()) {
+        std::size_t e = input.find('\n', pos);
+        if (e == std::string_view::npos) e = input.size();
+        std::string_view next = input.substr(pos, e - pos);
+        pos = e + 1;
+        if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
+        joined += "\r\n";
+        joined.append(next);
+      }
+      data = joined;
+    }
+
+    HiveKey* key = findHiveKey(hive, current);
+    if (!decodeData(data, value)) {
+      removeValue(*key, value.name);
+      continue;
+    }
+    if (HiveValue* existing = findHiveValue(*key, value.name)) {
+      *existing = std::move(value);
+    } else {
+      key->values.push_back(std::move(value));
+    }
+  }
+}
+
+std::string formatRegedit(const RegistryHive& hive) {
+  std::string out = "REGEDIT4\r\n\r\n";
+  char number[16];
+  for (const HiveKey& key : hive.keys) {
+    out += '[';
+    out += key.path;
+    out += "]\r\n";
+    for (const HiveValue& value : key.values) {
+      if (value.name.empty()) {
+        out += '@';
+      } else {
+        out += '"';
+        appendEscaped(out, value.name);
+        out += '"';
+      }
+      out += '=';
+      switch (value.kind) {
+        case HiveValue::Kind::dword:
+          std::snprintf(number, sizeof number, "dword:%08x", value.dword);
+          out += number;
+          break;
+        case HiveValue::Kind::string:
+          if (quotable(value.text)) {
+            out += '"';
+            appendEscaped(out, value.text);
+            out += '"';
+          } else {
+            out += "hex(1):";
+            appendHexBytes(out, std::string_view(value.text.c_str(), value.text.size() + 1));
+          }
+          break;
+        case HiveValue::Kind::other:
+          out += value.text;
+          break;
+      }
+      out += "\r\n";
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+void loadHiveFile(RegistryHive& hive) {
+  hive.keys.clear();
+  hive.loaded = true;
+  hive.dirty = false;
+  hive.fileUnreadable = false;
+  if (hive.file.empty()) return;
+  int fd = ::open(hive.file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    hive.fileUnreadable = (errno != ENOENT);
+    return;
+  }
+  std::string text;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) <= maxFileBytes;
+  char buffer[65536];
+  while (ok) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || text.size() + static_cast<std::size_t>(n) > maxFileBytes) ok = false;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) {
+    hive.fileUnreadable = true;
+    return;
+  }
+  parseRegedit(text, hive);
+}
+
+bool saveHiveFile(RegistryHive& hive) {
+  if (hive.file.empty()) {
+    hive.dirty = false;
+    return true;
+  }
+  if (hive.fileUnreadable || !makeParentFolders(hive.file)) return false;
+  std::string temp = hive.file + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, formatRegedit(hive)) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(temp.c_str(), hive.file.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  hive.dirty = false;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// System facts on POSIX. There is no Windows version to report; the processor and memory
+// facts are the machine's own.
+#include <cstring>
+
+#include <sched.h>
+#include <unistd.h>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#include <x86intrin.h>
+#endif
+
+#include "platform/platform.h"
+
+namespace platform {
+
+bool osVersion(OsVersion* out) {
+  if (out) *out = OsVersion{};
+  return false;
+}
+
+std::uint64_t totalPhysicalMemory() {
+  long pages = ::sysconf(_SC_PHYS_PAGES);
+  long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+std::uint64_t processAffinityMask() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  std::uint64_t mask = 0;
+  for (int cpu = 0; cpu < 64; ++cpu)
+    if (CPU_ISSET(cpu, &set)) mask |= std::uint64_t{1} << cpu;
+  return mask;
+}
+
+bool cpuid(std::uint32_t leaf, std::uint32_t registers[4]) {
+  if (!registers) return false;
+  std::memset(registers, 0, 4 * sizeof registers[0]);
+#if defined(__i386__) || defined(__x86_64__)
+  unsigned top = __get_cpuid_max(leaf & 0x80000000u, nullptr);
+  if (top == 0 || leaf > top) return false;
+  unsigned a, b, c, d;
+  __cpuid_count(leaf, 0, a, b, c, d);
+  registers[0] = a;
+  registers[1] = b;
+  registers[2] = c;
+  registers[3] = d;
+  return true;
+#else
+  (void)leaf;
+  return false;
+#endif
+}
+
+std::uint64_t readTimeStampCounter() {
+#if defined(__i386__) || defined(__x86_64__)
+  return __rdtsc();
+#else
+  return 0;
+#endif
+}
+
+int raiseThreadPriority() { return 0; }
+void restoreThreadPriority(int) {}
+
+}  // namespace platform
