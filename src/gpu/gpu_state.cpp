@@ -18,3 +18,9 @@ void resetDisplayRecords() {
   display.textureWindowChanged = windowChanged;
   prevDisplay.textureWindowChanged = prevWindowChanged;
 }
+
+void resetGpuForInit() {
+  for (uint32_t& w : gpu.controlWords) w = 0;
+  resetDisplayRecords();
+  statusWord() = status::kReset;
+}

@@ -141,3 +141,8 @@ extern GpuState gpu;
 
 // The status word, always reached through the current host interface record.
 inline uint32_t& statusWord() { return gpu.statusHome ? *gpu.statusHome : gpu.ownStatus; }
+
+// What GPUinit resets of the GPU: the control-word memory, both display records and the
+// status word (0x14802000). VRAM, transfers, command building, the read latch and the
+// coupling flags keep their values.
+void resetGpuForInit();
