@@ -5,6 +5,8 @@
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
 #include "settings/settings.h"
+#include "texcache/texture_cache.h"
+#include "texcache/texture_memory.h"
 #ifndef _WIN32
 #include "platform/posix/headless.h"
 #endif
@@ -22,6 +24,13 @@ void resetAllState() {
   hotkeys = HotkeyTable{};
   settingsDerived = SettingsDerived{};
   settingsItemTable = SettingsItemTable{};
+  textureNodeAllocator = defaultTextureNodeAllocator();
+  releaseWindowTextures();  // gives the window chains' heap nodes back before the record goes
+  texMemory = TextureMemoryState{};
+  texCache = TextureCacheState{};
+  texStats = TextureStats{};
+  texRequest = TextureRequest{};
+  nearBlack = kNearBlackBasic;
 #ifndef _WIN32
   platform::headless = platform::HeadlessState{};
 #endif
