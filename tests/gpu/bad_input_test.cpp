@@ -3,11 +3,15 @@
 // buffer fails the test; the checks below catch a port that loses its way.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "gpu/control_port.h"
 #include "gpu/data_port.h"
 #include "gpu/gpu_state.h"
+#include "gpu/read_port.h"
+#include "gpu/save_state.h"
 #include "support/state_reset.h"
 
 namespace {
@@ -96,6 +100,56 @@ TEST(DataPortBadInput, PortStillLoadsAfterGarbage) {
   EXPECT_EQ(vram[100 * 1024 + 200], 0x1234);
   EXPECT_EQ(vram[100 * 1024 + 201], 0xBEEF);
   EXPECT_EQ(gpu.writeMode, 0u);
+}
+
+// Data words, control words, status and data reads and freeze records of random contents
+// and versions, interleaved: the GPU keeps a consistent port and keeps answering.
+TEST(DataPortBadInput, MixedPortsControlAndFreeze) {
+  resetAllState();
+  statusWord() = status::kReset;
+  std::mt19937 rng(4242);
+  const std::vector<uint32_t> stream = randomStream(rng, 1u << 19);
+  std::vector<unsigned char> record(sizeof(FreezeRecord) + 1);
+  std::vector<uint32_t> readBack(64);
+  size_t i = 0;
+  while (i < stream.size()) {
+    switch (rng() % 16) {
+      case 0:
+        writeStatus(static_cast<uint32_t>(rng() % 0x11) << 24 | (rng() & 0xFFFFFF));
+        break;
+      case 1:
+        (void)readStatus();
+        (void)readData();
+        break;
+      case 2:
+        readDataMem(readBack.data(), static_cast<int32_t>(rng() % readBack.size()));
+        break;
+      case 3:
+        if (rng() % 64 == 0) {
+          unsigned char* rec = record.data() + rng() % 2;
+          for (size_t k = 0; k < sizeof(FreezeRecord); ++k) rec[k] = static_cast<unsigned char>(rng());
+          const uint32_t version = rng() % 2 ? kFreezeVersion : rng();
+          std::memcpy(rec, &version, 4);
+          const int32_t r = freeze(rng() % 3, rec);
+          ASSERT_TRUE(r == 0 || r == 1);
+        }
+        break;
+      default: {
+        const size_t n = std::min<size_t>(stream.size() - i, rng() % 512);
+        writeDataMem(stream.data() + i, static_cast<int32_t>(n));
+        i += n;
+        break;
+      }
+    }
+    if (i < stream.size() && rng() % 2) writeData(stream[i++]);
+    ASSERT_LE(gpu.writeMode, 1u);
+    ASSERT_LE(gpu.readMode, 1u);
+    ASSERT_LE(gpu.cmdWordsReceived, static_cast<uint32_t>(kCmdBufferWords));
+  }
+  // Still answering: an information request replies through the latch once no store runs.
+  writeStatus(0x04000000);
+  writeStatus(0x10000002);
+  EXPECT_EQ(readData(), 2u);
 }
 
 }  // namespace
