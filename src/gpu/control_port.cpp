@@ -3,6 +3,7 @@
 #include "display/frame_present.h"
 #include "framebuffer/card_sync.h"
 #include "gpu/gpu_state.h"
+#include "texcache/texture_cache.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ void gpuInfo(uint32_t word) {
 }  // namespace
 
 void displayChangeFollowUp() {
+  if (display.colour24 != prevDisplay.colour24) resetTextureCache();
   presentFrame();
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gpu/gpu_state.h"
+#include "texcache/texture_cache.h"
 #include "gpu/control_port.h"
 
 namespace {
@@ -49,8 +50,8 @@ int32_t freeze(uint32_t type, void* record) {
   std::memcpy(gpu.controlWords, words, sizeof words);
   std::memcpy(vram.pixels, bytes + offsetof(FreezeRecord, vram), sizeof vram.pixels);
 
-  // Rebuild the display state through the control port, which also opens the render
-  // context on demand. Each word acts by its own command number; afterwards every element
+  resetTextureCache();  // every cached texture may be stale
+  // Rebuild the display state through the control port. Each word acts by its own command number; afterwards every element
   // holds what the record gave it, even for a record whose element n holds a word of
   // another command.
   for (uint8_t n : kReplayOrder) writeStatus(words[n]);
