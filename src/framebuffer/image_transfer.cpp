@@ -6,6 +6,7 @@
 #include "framebuffer/card_sync.h"
 #include "gpu/gpu_state.h"
 #include "settings/settings.h"
+#include "texcache/texture_cache.h"
 
 ImageTransferState imageTransfer;
 
@@ -159,6 +160,7 @@ void primLoadImage(const uint32_t* words) {
     gpu.frameDrawn = true;
     return;
   }
+  invalidateTextureArea(x, y, width, height);
   if (frameBufferWritesEnabled()) {
     selectUploadRect(x, y, width, height);
     if (imageTransfer.uploadRect.valid) gpu.uploadPending = true;
@@ -204,6 +206,7 @@ void primMoveImage(const uint32_t* words) {
   }
   const int16_t dx16 = static_cast<int16_t>(dx), dy16 = static_cast<int16_t>(dy);
   const int16_t w16 = static_cast<int16_t>(w), h16 = static_cast<int16_t>(h);
+  invalidateTextureArea(dx16, dy16, w16, h16);
   if (frameBufferWritesEnabled()) {
     selectUploadRect(dx16, dy16, w16, h16);
     if (imageTransfer.uploadRect.valid) {
@@ -237,6 +240,8 @@ void primBlkFill(const uint32_t* words) {
   VramRect16 r = imageTransfer.fillRect;
   clipRectToVram(r.x, r.y, r.width, r.height);
   if (r.width == 0 || r.height == 0) return;
-  if (offScreenDrawingEnabled())
+  if (offScreenDrawingEnabled()) {
+    invalidateTextureArea(r.x, r.y, r.width, r.height);
     fillVramRect(r.x, r.y, r.width, r.height, vramPixelFromColour(words[0]));
+  }
 }
