@@ -214,7 +214,8 @@ HiveKey* findHiveKey(RegistryHive& hive, std::string_view path) {
 }
 
 HiveKey& ensureHiveKey(RegistryHive& hive, std::string_view path) {
-  // Every key above it exists too, as a full export of the tree would show.
+  if (HiveKey* key = findHiveKey(hive, path)) return *key;
+  // A new key's parents are created with it, as a full export of the tree would show them.
   std::size_t first = path.find('\\');
   for (std::size_t pos = first == std::string_view::npos ? first : path.find('\\', first + 1);
        pos != std::string_view::npos; pos = path.find('\\', pos + 1)) {
@@ -224,7 +225,6 @@ HiveKey& ensureHiveKey(RegistryHive& hive, std::string_view path) {
       hive.dirty = true;
     }
   }
-  if (HiveKey* key = findHiveKey(hive, path)) return *key;
   hive.keys.push_back(HiveKey{std::string(path), {}});
   hive.dirty = true;
   return hive.keys.back();

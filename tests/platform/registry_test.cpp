@@ -1,0 +1,306 @@
+// The POSIX registry hive: the REGEDIT4 file as regedit writes it, damaged files, and what
+// survives a save.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix/headless.h"
+#include "support/state_reset.h"
+
+namespace {
+
+using namespace platform;
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrine-registry-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    file = dir + "/registry.reg";
+    ::setenv("KESTRINE_REGISTRY_FILE", file.c_str(), 1);
+    resetAllState();
+  }
+  void TearDown() override {
+    std::remove(file.c_str());
+    ::rmdir(dir.c_str());
+    ::unsetenv("KESTRINE_REGISTRY_FILE");
+    resetAllState();
+  }
+  void writeFile(const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+    reloadRegistry();
+  }
+  std::string readFile() {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir, file;
+};
+
+const char kestrinePath[] = "Software\\Vision Thing\\PSEmu Pro\\GPU\\Kestrine";
+
+TEST_F(RegistryTest, SavedFileIsWhatRegeditExports) {
+  RegistryKey key = createKey(RegistryRoot::currentUser, kestrinePath);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(writeDword(key, "Resolution", 0x2e));
+  EXPECT_TRUE(writeString(key, "Path", "C:\\psx\\\"bios\""));
+  closeKey(key);
+  EXPECT_EQ(readFile(),
+            "REGEDIT4\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software]\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Vision Thing]\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Vision Thing\\PSEmu Pro]\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Vision Thing\\PSEmu Pro\\GPU]\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Vision Thing\\PSEmu Pro\\GPU\\Kestrine]\r\n"
+            "\"Resolution\"=dword:0000002e\r\n"
+            "\"Path\"=\"C:\\\\psx\\\\\\\"bios\\\"\"\r\n\r\n");
+
+  // Read back by a later process.
+  reloadRegistry();
+  key = openKey(RegistryRoot::currentUser, kestrinePath);
+  ASSERT_NE(key, nullptr);
+  std::uint32_t v = 0;
+  char text[64];
+  EXPECT_TRUE(readDword(key, "resolution", &v));  // names ignore case
+  EXPECT_EQ(v, 0x2eu);
+  EXPECT_TRUE(readString(key, "Path", text, sizeof text));
+  EXPECT_STREQ(text, "C:\\psx\\\"bios\"");
+  closeKey(key);
+}
+
+TEST_F(RegistryTest, MissingFileAndMissingKeysAreEmpty) {
+  EXPECT_EQ(openKey(RegistryRoot::currentUser, kestrinePath), nullptr);
+  RegistryKey soft = openKey(RegistryRoot::currentUser, "Software");
+  EXPECT_EQ(soft, nullptr);
+  // Reading creates nothing.
+  EXPECT_NE(access(file.c_str(), F_OK), 0);
+}
+
+TEST_F(RegistryTest, UnknownKeysAndValuesSurviveASave) {
+  const std::string original =
+      "REGEDIT4\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\ePSXe\\Config]\r\n"
+      "\"VideoPlugin\"=\"gpuKestrine.dll\"\r\n"
+      "\"Blob\"=hex:01,02,03,\\\r\n  04,05\r\n"
+      "\"Multi\"=hex(7):61,00,00,00\r\n"
+      "@=\"default\"\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0]\r\n"
+      "\"~MHz\"=dword:000003e8\r\n\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Vision Thing\\PSEmu Pro\\GPU\\Kestrine]\r\n"
+      "\"Resolution\"=dword:00000001\r\n\r\n";
+  writeFile(original);
+  RegistryKey key = openKey(RegistryRoot::currentUser, kestrinePath);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(writeDword(key, "Resolution", 1));  // same value: nothing changes
+  closeKey(key);
+  EXPECT_TRUE(flushRegistry());
+  EXPECT_EQ(readFile(), original);
+
+  key = openKey(RegistryRoot::currentUser, kestrinePath);
+  EXPECT_TRUE(writeDword(key, "Resolution", 7));
+  closeKey(key);
+  std::string expected = original;
+  expected.replace(expected.find("dword:00000001"), 14, "dword:00000007");
+  EXPECT_EQ(readFile(), expected);
+
+  RegistryKey cpu = openKey(RegistryRoot::localMachine,
+                            "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0");
+  std::uint32_t mhz = 0;
+  EXPECT_TRUE(readDword(cpu, "~MHz", &mhz));
+  EXPECT_EQ(mhz, 1000u);
+  closeKey(cpu);
+  RegistryKey config = openKey(RegistryRoot::currentUser, "Software\\ePSXe\\Config");
+  char text[16];
+  EXPECT_TRUE(readString(config, "", text, sizeof text));
+  EXPECT_STREQ(text, "default");
+  EXPECT_FALSE(readDword(config, "Blob", &mhz));      // another type is not a DWORD
+  EXPECT_FALSE(readString(config, "Blob", text, sizeof text));
+  closeKey(config);
+}
+
+TEST_F(RegistryTest, DamagedFileNeverCrashesAndUnreadablePartsAreMissing) {
+  writeFile(
+      "REGEDIT4\n"
+      "\"Outside\"=dword:00000001\n"          // before any section
+      "[HKEY_CURRENT_USER\\Software\\K\n"   // no closing bracket
+      "\"Lost\"=dword:00000002\n"
+      "[HKEY_CURRENT_USER\\Software\\K]\n"
+      "\"Good\"=dword:0000000A\n"
+      "\"TooLong\"=dword:123456789\n"
+      "\"BadHex\"=dword:zz\n"
+      "\"Open\"=\"no end\n"
+      "\"NoEquals\" dword:00000003\n"
+      "garbage line \x01\x02\xff\n"
+      "\"Good2\"  =  dword:ffffffff  \n"
+      "\"Unterminated name=dword:00000001\n"
+      "[]\n"
+      "[-HKEY_CURRENT_USER\\Software\\Gone]\n"
+      "\"InDeleted\"=dword:00000004\n");
+  RegistryKey key = openKey(RegistryRoot::currentUser, "Software\\K");
+  ASSERT_NE(key, nullptr);
+  std::uint32_t v = 0;
+  char text[32];
+  EXPECT_TRUE(readDword(key, "Good", &v));
+  EXPECT_EQ(v, 10u);
+  EXPECT_TRUE(readDword(key, "Good2", &v));
+  EXPECT_EQ(v, 0xFFFFFFFFu);
+  for (const char* name : {"Outside", "Lost", "TooLong", "BadHex", "NoEquals", "InDeleted"})
+    EXPECT_FALSE(readDword(key, name, &v)) << name;
+  EXPECT_FALSE(readString(key, "Open", text, sizeof text));
+  closeKey(key);
+  EXPECT_EQ(openKey(RegistryRoot::currentUser, "Software\\Gone"), nullptr);
+
+  // A write rewrites the file cleanly; values kept as written stay as written.
+  key = createKey(RegistryRoot::currentUser, "Software\\K");
+  EXPECT_TRUE(writeDword(key, "Good", 11));
+  closeKey(key);
+  reloadRegistry();
+  key = openKey(RegistryRoot::currentUser, "Software\\K");
+  EXPECT_TRUE(readDword(key, "Good", &v));
+  EXPECT_EQ(v, 11u);
+  EXPECT_FALSE(readDword(key, "TooLong", &v));
+  closeKey(key);
+  EXPECT_NE(readFile().find("\"TooLong\"=dword:123456789\r\n"), std::string::npos);
+}
+
+TEST_F(RegistryTest, RandomBytesNeverCrash) {
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 200; ++round) {
+    std::string text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\K]\r\n";
+    int length = 1 + round * 7;
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      static const char alphabet[] = "\"=\\[]@:,-dwordhex()0123456789abcdef \r\n\t;\xB3";
+      text.push_back((seed >> 24) % 3 ? alphabet[(seed >> 8) % (sizeof alphabet - 1)]
+                                      : static_cast<char>(seed >> 16));
+    }
+    RegistryHive hive;
+    parseRegedit(text, hive);
+    // Whatever was read is written back in a form that reads back the same.
+    std::string once = formatRegedit(hive);
+    RegistryHive again;
+    parseRegedit(once, again);
+    ASSERT_EQ(formatRegedit(again), once) << "round " << round;
+  }
+}
+
+TEST_F(RegistryTest, StringsTheQuotedFormCannotCarryUseHexBytes) {
+  RegistryKey key = createKey(RegistryRoot::currentUser, "Software\\K");
+  EXPECT_TRUE(writeString(key, "Lines", "one\r\ntwo"));
+  EXPECT_FALSE(writeDword(key, "bad\nname", 1));
+  closeKey(key);
+  EXPECT_NE(readFile().find("\"Lines\"=hex(1):6f,6e,65,0d,0a,74,77,6f,00\r\n"), std::string::npos);
+  reloadRegistry();
+  key = openKey(RegistryRoot::currentUser, "Software\\K");
+  char text[16];
+  EXPECT_TRUE(readString(key, "Lines", text, sizeof text));
+  EXPECT_STREQ(text, "one\r\ntwo");
+  // A buffer too small for the text and its zero fails, as the registry does.
+  EXPECT_FALSE(readString(key, "Lines", text, 8));
+  EXPECT_TRUE(readString(key, "Lines", text, 9));
+  closeKey(key);
+}
+
+TEST_F(RegistryTest, RegeditVersion5AndUtf16FilesAreRead) {
+  std::string utf8 =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\K]\r\n"
+      "\"A\"=dword:00000005\r\n\"S\"=\"x\"\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : utf8) {
+    utf16.push_back(c);
+    utf16.push_back('\0');
+  }
+  writeFile(utf16);
+  RegistryKey key = openKey(RegistryRoot::currentUser, "Software\\K");
+  std::uint32_t v = 0;
+  EXPECT_TRUE(readDword(key, "A", &v));
+  EXPECT_EQ(v, 5u);
+  closeKey(key);
+}
+
+TEST_F(RegistryTest, SubkeysAndValuesEnumerate) {
+  writeFile(
+      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\K\\0]\r\n\"X\"=dword:00000001\r\n"
+      "[HKEY_CURRENT_USER\\Software\\K\\1\\deep]\r\n[HKEY_CURRENT_USER\\Software\\K\\0\\z]\r\n");
+  RegistryKey key = openKey(RegistryRoot::currentUser, "Software\\K");  // implied by its subkeys
+  ASSERT_NE(key, nullptr);
+  char name[8];
+  EXPECT_TRUE(enumSubkey(key, 0, name, sizeof name));
+  EXPECT_STREQ(name, "0");
+  EXPECT_TRUE(enumSubkey(key, 1, name, sizeof name));
+  EXPECT_STREQ(name, "1");
+  EXPECT_FALSE(enumSubkey(key, 2, name, sizeof name));
+  RegistryKey zero = openSubkey(key, "0");
+  EXPECT_TRUE(enumValue(zero, 0, name, sizeof name));
+  EXPECT_STREQ(name, "X");
+  EXPECT_FALSE(enumValue(zero, 1, name, sizeof name));
+  EXPECT_TRUE(deleteValue(zero, "x"));
+  EXPECT_FALSE(enumValue(zero, 0, name, sizeof name));
+  closeKey(zero);
+  closeKey(key);
+}
+
+TEST_F(RegistryTest, UnreadableFileIsNeverWrittenOver) {
+  ASSERT_EQ(::mkdir(file.c_str(), 0755), 0);  // a folder where the file should be
+  reloadRegistry();
+  RegistryKey key = createKey(RegistryRoot::currentUser, "Software\\K");
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(writeDword(key, "A", 1));
+  closeKey(key);
+  EXPECT_FALSE(flushRegistry());
+  ::rmdir(file.c_str());
+}
+
+TEST_F(RegistryTest, FilePathFollowsTheEnvironment) {
+  struct Restore {
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string xdgValue = xdg ? xdg : "";
+    ~Restore() {
+      ::setenv("HOME", home.c_str(), 1);
+      if (xdg) ::setenv("XDG_CONFIG_HOME", xdgValue.c_str(), 1);
+      else ::unsetenv("XDG_CONFIG_HOME");
+    }
+  } restore;
+  EXPECT_EQ(registryFilePath(), file);
+  ::unsetenv("KESTRINE_REGISTRY_FILE");
+  ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  EXPECT_EQ(registryFilePath(), "/cfg/kestrine/registry.reg");
+  ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
+  ::setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(registryFilePath(), "/home/u/.config/kestrine/registry.reg");
+  ::setenv("KESTRINE_REGISTRY_FILE", ":memory:", 1);
+  EXPECT_EQ(registryFilePath(), "");
+}
+
+TEST_F(RegistryTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile) {
+  std::string nested = dir + "/a/b/registry.reg";
+  ::setenv("KESTRINE_REGISTRY_FILE", nested.c_str(), 1);
+  reloadRegistry();
+  RegistryKey key = createKey(RegistryRoot::currentUser, "Software\\K");
+  EXPECT_TRUE(writeDword(key, "A", 1));
+  closeKey(key);
+  EXPECT_EQ(access(nested.c_str(), R_OK), 0);
+  std::string listing;
+  std::string cmd = "ls -A " + dir + "/a/b";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) listing += line;
+  ::pclose(p);
+  EXPECT_EQ(listing, "registry.reg\n");
+  std::remove(nested.c_str());
+  ::rmdir((dir + "/a/b").c_str());
+  ::rmdir((dir + "/a").c_str());
+}
+
+}  // namespace
