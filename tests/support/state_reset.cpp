@@ -4,6 +4,7 @@
 #include "framebuffer/image_transfer.h"
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
+#include "host/glide_binding.h"
 #include "settings/settings.h"
 #include "texcache/texture_cache.h"
 #include "texcache/texture_memory.h"
@@ -31,6 +32,7 @@ void resetAllState() {
   texStats = TextureStats{};
   texRequest = TextureRequest{};
   nearBlack = kNearBlackBasic;
+  resetGlideBinding();  // releases a bound library or provider, every slot inert
 #ifndef _WIN32
   platform::headless = platform::HeadlessState{};
 #endif
