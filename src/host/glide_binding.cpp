@@ -241,6 +241,13 @@ void bindInertFunctions() {
   glideExtensions = GlideExtensions{};
 }
 
+void resetGlideBinding() {
+  if (glideLibraryLoaded()) unloadGlideLibrary();
+  binding = GlideBinding{};
+  bindInertFunctions();
+  glideLibraryInfo = GlideLibraryInfo{};
+}
+
 void detectGlideExtensions() {
   glideExtensions = GlideExtensions{};
   const GlideTable inert = makeInertTable();

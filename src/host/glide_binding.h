@@ -108,6 +108,10 @@ bool glideStubsBound();
 // Every slot inert, nothing bound; the library, if loaded, stays loaded.
 void bindInertFunctions();
 
+// Back to the state at library load: a loaded library or provider is released, the provider
+// forgotten, every slot inert, the loader's record cleared (test fixtures).
+void resetGlideBinding();
+
 // Sets the extension flags from grGetString(0xA0) and fetches the entries each extension
 // needs with grGetProcAddress. An extension slot whose entry is not fetched is inert.
 void detectGlideExtensions();
