@@ -1,0 +1,57 @@
+// The Glide side of the plugin's life: initialising Glide and choosing the board, opening
+// the render context in the host window at the chosen screen mode, measuring the card's
+// texture memory, recognising the card, the fixed Glide state every other part assumes,
+// the scale from PlayStation pixels to screen pixels, closing and checking the context,
+// and releasing it while the host window has no keyboard focus.
+#pragma once
+
+#include <cstdint>
+
+#include "host/glide3.h"
+#include "platform/platform.h"
+
+struct RenderContext {
+  GrContext_t glideContext = 0;  // result of the window-open call; 0 = none
+  int32_t boardCount = 0;        // 3dfx boards reported by Glide
+  uint32_t resolution = 0;       // Glide resolution code in use
+  uint32_t refresh = 0;          // Glide refresh code in use
+  int16_t screenWidth = 0;       // screen size of the resolution in use
+  int16_t screenHeight = 0;
+  float scaleX = 0.0f;           // screen pixels per PlayStation pixel
+  float scaleY = 0.0f;           // screen pixels per PlayStation line
+  bool cardIsBanshee = false;    // the hardware string contains "Banshee"
+  bool contextHeld = true;       // the focus handling holds the context (false: released)
+  bool pixelFormat32 = false;    // opened with the pixel-format extension: 32-bit pixels
+  bool depthBuffer = false;      // opened with one auxiliary (depth) buffer: mask emulation
+  int32_t reservedBlocks = 2;    // texture blocks above the page blocks: 2, or 4 with 32-bit pixels
+  bool releasedOpen = false;     // focus loss closed an open context; the regain reopens it
+};
+extern RenderContext renderContext;
+
+// grGlideInit, the board count, selectBoard. False (Glide shut down) without a board.
+bool initGlide();
+
+// Makes "3dfx Card" of the active settings name an existing board (else 0) and selects it.
+void selectBoard();
+
+// Opens the render context; false (Glide shut down) when the window cannot be opened.
+bool openContext(platform::WindowHandle window, uint32_t resolution, uint32_t refresh);
+
+// Closes the render context; false when Glide refused.
+bool closeContext();
+
+// Once per presented frame: a lost context gets its state back.
+void checkContext();
+
+// grGlideShutdown.
+bool shutdownGlide();
+
+// The host window gained or lost the keyboard focus.
+void focusChanged(bool gained);
+
+// The fixed Glide state, in the order Glide expects it.
+void setInitialState();
+
+// Forgets the texture cache and the applied render state, so that the next primitive sets
+// everything afresh.
+void resetRenderCaches();
