@@ -1,5 +1,24 @@
+// Texture pages, palettes and texture windows converted for the card and kept there.
+//
+// A page texture is 256 x 256 texels in a 64 KiB block (15-bit: an even pair of blocks). Only
+// the rows primitives have used are downloaded; the loaded rows of a page are always one
+// unbroken range, which VRAM writes shrink. The card has one 256-entry palette table: a
+// 4-bit page in page column j uses entries 16j .. 16j + 15 (its indices are stored with 16j
+// added), an 8-bit page the whole table.
+//
+// VRAM is read with x wrapping at the row end, as the console addresses it: an 8-bit page
+// in page column 15, or a 15-bit page in columns 13-15, continues at x = 0 of the same row.
 #include "texcache/texture_cache.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "gpu/gpu_state.h"
+#include "host/glide_binding.h"
+#include "render/draw_env.h"
+#include "render/render_state.h"
+#include "settings/settings.h"
+#include "texcache/texel_convert.h"
 #include "texcache/texture_memory.h"
 
 uint32_t nearBlack = kNearBlackBasic;
@@ -8,14 +27,363 @@ TextureCacheState texCache;
 TextureRequest texRequest;
 alignas(64) uint8_t convertBuffer[kConvertBufferBytes];
 
+namespace {
+
+constexpr int kPageTexels = 256;
+constexpr FxU32 kBothLevels = GR_MIPMAPLEVELMASK_BOTH;
+
+bool advancedBlending() { return activeSettings().alphaBlendingMode == 2; }
+
+GrTextureFormat_t formatFor(int depth) {
+  if (depth == kDepth15) return GR_TEXFMT_ARGB_1555;
+  return advancedBlending() ? GR_TEXFMT_P_8_6666 : GR_TEXFMT_P_8;
+}
+
+GrTexTable_t paletteTableType() {
+  return advancedBlending() ? GR_TEXTABLE_PALETTE_6666_EXT : GR_TEXTABLE_PALETTE;
+}
+
+int pageVramX(int page) { return (page & 15) * 64; }
+int pageVramY(int page) { return ((page >> 4) & 1) * 256; }
+const uint16_t* vramRow(int y) { return vram.data() + (y & (kVramHeight - 1)) * kVramWidth; }
+
+// --- Page rows ------------------------------------------------------------------------
+
+// Rows r0..r1 of a 4-bit page as 8-bit indices with the column's palette offset.
+void convertRows4(int page, int r0, int r1, uint8_t* out) {
+  const int x0 = pageVramX(page);
+  const uint32_t offset = uint32_t(page & 15) * 16u * 0x01010101u;
+  for (int r = r0; r <= r1; ++r) {
+    const uint16_t* src = vramRow(pageVramY(page) + r) + x0;  // 64 pixels, never past the row
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t p = src[i];
+      const uint32_t four = (p & 0xF) | ((p & 0xF0) << 4) | ((p & 0xF00) << 8) | ((p & 0xF000) << 12);
+      const uint32_t bytes = four + offset;  // each byte at most 15 + 240
+      std::memcpy(out + i * 4, &bytes, 4);
+    }
+    out += kPageTexels;
+  }
+}
+
+// Copies `count` pixels of a VRAM row from x on, wrapping at the row end.
+void copyRowWrapped(const uint16_t* row, int x, int count, uint16_t* out) {
+  const int first = std::min(count, kVramWidth - x);
+  std::memcpy(out, row + x, size_t(first) * 2);
+  if (first < count) std::memcpy(out + first, row, size_t(count - first) * 2);
+}
+
+void convertRows8(int page, int r0, int r1, uint8_t* out) {
+  const int x0 = pageVramX(page);
+  for (int r = r0; r <= r1; ++r) {
+    // 128 pixels of two index bytes each, the low byte first.
+    copyRowWrapped(vramRow(pageVramY(page) + r), x0, 128, reinterpret_cast<uint16_t*>(out));
+    out += kPageTexels;
+  }
+}
+
+// The 15-bit conversion is applied to every texel alike.
+void convertRows15(int page, int r0, int r1, uint8_t* out) {
+  const int x0 = pageVramX(page);
+  uint16_t* dst = reinterpret_cast<uint16_t*>(out);
+  for (int r = r0; r <= r1; ++r) {
+    const uint16_t* row = vramRow(pageVramY(page) + r);
+    const int first = std::min(kPageTexels, kVramWidth - x0);
+    for (int i = 0; i < first; ++i) dst[i] = convertTexel15(row[x0 + i]);
+    for (int i = first; i < kPageTexels; ++i) dst[i] = convertTexel15(row[i - first]);
+    dst += kPageTexels;
+  }
+}
+
+void loadRows(int depth, int page, int32_t block, int r0, int r1) {
+  switch (depth) {
+    case kDepth4: convertRows4(page, r0, r1, convertBuffer); break;
+    case kDepth8: convertRows8(page, r0, r1, convertBuffer); break;
+    default: convertRows15(page, r0, r1, convertBuffer); break;
+  }
+  glide.grTexDownloadMipMapLevelPartial(GR_TMU0, uint32_t(block) * kTextureBlockBytes,
+                                        GR_LOD_LOG2_256, GR_LOD_LOG2_256, GR_ASPECT_LOG2_1x1,
+                                        formatFor(depth), kBothLevels, convertBuffer, r0, r1);
+  ++texStats.statPaged[depth];
+}
+
+// Brings the loaded rows of the page in `block` up to cover rows a..b (a <= b), keeping
+// them one unbroken range.
+void ensureRows(int depth, int page, int32_t block, int a, int b) {
+  BlockRecord& rec = texMemory.blockRecords[block];
+  const int first = rec.firstRow, last = rec.lastRow;
+  if (first <= a && b <= last) return;
+  if (last < first) {
+    loadRows(depth, page, block, a, b);
+    rec.firstRow = int16_t(a);
+    rec.lastRow = int16_t(b);
+  } else if (a < first && b <= last) {
+    loadRows(depth, page, block, a, first);
+    rec.firstRow = int16_t(a);
+  } else if (a < first) {
+    loadRows(depth, page, block, a, first);
+    loadRows(depth, page, block, last, b);
+    rec.firstRow = int16_t(a);
+    rec.lastRow = int16_t(b);
+  } else {
+    loadRows(depth, page, block, last, b);
+    rec.lastRow = int16_t(b);
+  }
+}
+
+// --- Palettes ---------------------------------------------------------------------------
+
+// Converts `count` palette entries starting at the palette word's VRAM position into the
+// table from `firstEntry` on. The entries run on linearly through VRAM (wrapping at its end).
+void convertPalette(uint16_t clut, uint32_t mode, int firstEntry, int count) {
+  const uint32_t base = uint32_t(clut & 0x7FFF) * 16u;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t p = vram[(base + uint32_t(i)) & uint32_t(kVramPixels - 1)];
+    texCache.paletteTable[firstEntry + i] = convertPaletteEntry(p, mode, nearBlack);
+  }
+}
+
+void makePaletteCurrent(int depth, int page) {
+  if (depth == kDepth15) return;
+  const uint16_t clut = drawEnv.currentClut;
+  const PaletteRecord wanted{clut, uint16_t(renderState.alphaTestMode)};
+  if (depth == kDepth4) {
+    const int j = page & 15;
+    if (texCache.paletteSlots[j] == wanted) return;
+    texCache.paletteSlots[j] = wanted;
+    texCache.palette8Record = PaletteRecord{};
+    convertPalette(clut, renderState.alphaTestMode, 16 * j, 16);
+    glide.grTexDownloadTablePartial(paletteTableType(), texCache.paletteTable, 16 * j, 16 * j + 15);
+    ++texStats.statPalLoaded[0];
+  } else {
+    if (texCache.palette8Record == wanted) return;
+    texCache.palette8Record = wanted;
+    for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
+    convertPalette(clut, renderState.alphaTestMode, 0, 256);
+    glide.grTexDownloadTable(paletteTableType(), texCache.paletteTable);
+    ++texStats.statPalLoaded[1];
+  }
+}
+
+// --- Texture windows --------------------------------------------------------------------
+
+// A page texel (u, v in 0..255) as the card texture holds it.
+template <int Depth>
+struct PageTexels {
+  const int x0, y0;
+  const uint32_t offset;  // palette offset of a 4-bit page
+  explicit PageTexels(int page)
+      : x0(pageVramX(page)), y0(pageVramY(page)), offset(uint32_t(page & 15) * 16u) {}
+  const uint16_t* row(int v) const { return vramRow(y0 + v); }
+  uint16_t at(const uint16_t* row, int u) const {
+    if constexpr (Depth == kDepth4) {
+      const uint16_t p = row[(x0 + (u >> 2)) & (kVramWidth - 1)];
+      return uint16_t(((p >> ((u & 3) * 4)) & 0xF) + offset);
+    } else if constexpr (Depth == kDepth8) {
+      const uint16_t p = row[(x0 + (u >> 1)) & (kVramWidth - 1)];
+      return uint16_t((p >> ((u & 1) * 8)) & 0xFF);
+    } else {
+      return convertTexel15(row[(x0 + u) & (kVramWidth - 1)]);
+    }
+  }
+};
+
+// Builds the window texture (texW x texH texels) into convertBuffer: destination texel
+// (i, j) takes the window texel at page column ox + i * stepX / 256 and page row
+// oy + j * stepY / 256, both wrapping at the page edge as the console's 8-bit texture
+// coordinates do. With steps of 256 this is the window copied straight.
+template <int Depth>
+void buildWindow(int page, int ox, int oy, int texW, int texH, uint32_t stepX, uint32_t stepY) {
+  const PageTexels<Depth> texels(page);
+  uint8_t columns[kPageTexels];
+  for (int i = 0; i < texW; ++i) columns[i] = uint8_t(ox + int((uint32_t(i) * stepX) >> 8));
+  for (int j = 0; j < texH; ++j) {
+    const uint16_t* row = texels.row((oy + int((uint32_t(j) * stepY) >> 8)) & 255);
+    if constexpr (Depth == kDepth15) {
+      uint16_t* out = reinterpret_cast<uint16_t*>(convertBuffer) + j * texW;
+      for (int i = 0; i < texW; ++i) out[i] = texels.at(row, columns[i]);
+    } else {
+      uint8_t* out = convertBuffer + j * texW;
+      for (int i = 0; i < texW; ++i) out[i] = uint8_t(texels.at(row, columns[i]));
+    }
+  }
+}
+
+void buildWindowTexture(int depth, int page) {
+  const int ox = drawEnv.windowX & 255, oy = drawEnv.windowY & 255;
+  const int texW = std::clamp<int>(drawEnv.windowTexWidth, 1, kPageTexels);
+  const int texH = std::clamp<int>(drawEnv.windowTexHeight, 1, kPageTexels);
+  const uint32_t stepX = drawEnv.windowStepX, stepY = drawEnv.windowStepY;
+  switch (depth) {
+    case kDepth4: buildWindow<kDepth4>(page, ox, oy, texW, texH, stepX, stepY); break;
+    case kDepth8: buildWindow<kDepth8>(page, ox, oy, texW, texH, stepX, stepY); break;
+    default: buildWindow<kDepth15>(page, ox, oy, texW, texH, stepX, stepY); break;
+  }
+}
+
+bool windowRecordMatches(int depth, int page) {
+  const WindowRecord& w = texCache.windowRecord;
+  return w.valid && w.page == page && w.depth == depth && w.x == drawEnv.windowX &&
+         w.y == drawEnv.windowY && w.width == drawEnv.windowWidth &&
+         w.height == drawEnv.windowHeight;
+}
+
+void selectWindowTexture(int depth, int page) {
+  GrTexInfo& info = texCache.texInfo;
+  info.format = formatFor(depth);
+  info.data = convertBuffer;
+  const WindowFormat format{info.smallLodLog2, info.largeLodLog2, info.aspectRatioLog2, info.format};
+  const bool forceSource = format != texCache.lastWindowFormat;
+  texCache.lastWindowFormat = format;
+
+  uint32_t address = 0;
+  bool build = false;
+  uint32_t found = 0;
+  if (activeSettings().enableDynamicCaching && texMemory.dynamicSize != 0)
+    found = lookupWindowTexture(depth, page, drawEnv.windowX, drawEnv.windowY,
+                                drawEnv.windowTexWidth, drawEnv.windowTexHeight);
+  if (found != 0) {
+    address = found & ~kBuildHere;
+    build = (found & kBuildHere) != 0;
+  } else {
+    // No dynamic area, or no place in it: the fixed window area, rebuilt only when it
+    // holds another window.
+    address = uint32_t(texMemory.windowBlock) * kTextureBlockBytes;
+    build = !windowRecordMatches(depth, page);
+    if (build) {
+      texCache.windowRecord = WindowRecord{true,           uint16_t(page),      uint16_t(depth),
+                                           drawEnv.windowX, drawEnv.windowY,     drawEnv.windowWidth,
+                                           drawEnv.windowHeight};
+    }
+  }
+
+  if (build) {
+    buildWindowTexture(depth, page);
+    glide.grTexDownloadMipMap(GR_TMU0, address, kBothLevels, &info);
+    ++texStats.statPaged[depth];
+  }
+  makePaletteCurrent(depth, page);
+  if (texCache.currentSource != int32_t(address) || forceSource) {
+    glide.grTexSource(GR_TMU0, address, kBothLevels, &info);
+    texCache.currentSource = int32_t(address);
+    ++texStats.statSelected[depth];
+  }
+}
+
+// --- Invalidation -------------------------------------------------------------------------
+
+void trimRows(BlockRecord& rec, int r0, int r1) {
+  if (!(r0 <= rec.lastRow && rec.firstRow <= r1)) return;
+  if (r0 < rec.firstRow) {
+    if (rec.lastRow < r1) {
+      rec.firstRow = 512;
+      rec.lastRow = 0;
+    } else {
+      rec.firstRow = int16_t(r1 + 1);
+    }
+  } else {
+    // Everything from the first written row down goes, so the range stays unbroken.
+    rec.lastRow = int16_t(r0 - 1);
+  }
+}
+
+void invalidatePage(int depth, int page, int r0, int r1) {
+  const int32_t block = texCache.pageBlocks.block[depth][page];
+  if (block >= 0) trimRows(texMemory.blockRecords[block], r0, r1);
+  dropWindowTextures(depth, page, r0, r1);
+  const WindowRecord& w = texCache.windowRecord;
+  if (w.valid && w.page == page && w.depth == depth) texCache.windowRecord.valid = false;
+}
+
+// Rows y0..y1 (inside VRAM) of columns x .. x + w - 1 (inside one row) were written.
+void invalidateRows(int x, int w, int y0, int y1) {
+  const int c0 = x >> 6;
+  const int c1 = std::min((x + w - 1) >> 6, 15);
+  for (int p = y0 >> 8; p <= (y1 >> 8); ++p) {
+    const int r0 = std::clamp(y0 - 256 * p, 0, 255);
+    const int r1 = std::clamp(y1 - 256 * p, 0, 255);
+    // Pages that start left of the written columns and reach into them: 15-bit pages span
+    // four page columns, 8-bit pages two (the ones at the right edge wrap to column 0).
+    for (int k = 3; k >= 1; --k) invalidatePage(kDepth15, ((c0 - k) & 15) + 16 * p, r0, r1);
+    invalidatePage(kDepth8, ((c0 - 1) & 15) + 16 * p, r0, r1);
+    for (int c = c0; c <= c1; ++c)
+      for (int depth = 0; depth < 3; ++depth) invalidatePage(depth, c + 16 * p, r0, r1);
+  }
+}
+
+// Columns x .. x + w - 1 (x inside the row, w at most 1024 - x) of rows y .. y + h - 1;
+// rows outside VRAM are not written.
+void invalidateInRow(int x, int w, int32_t y, int32_t h) {
+  const int32_t y0 = std::max<int32_t>(y, 0);
+  const int32_t y1 = std::min<int32_t>(y + h - 1, kVramHeight - 1);
+  if (w <= 0 || y0 > y1) return;
+  invalidateRows(x, w, int(y0), int(y1));
+}
+
+}  // namespace
+
 void resetTextureStats() { texStats = TextureStats{}; }
 
-void selectTexture() {}
+void selectTexture() {
+  if (!renderState.primTextured || !texMemory.usable) return;
 
-void invalidateTextureArea(int16_t, int16_t, int16_t, int16_t) {}
+  GrTexInfo& info = texCache.texInfo;
+  info.smallLodLog2 = drawEnv.windowLod;
+  info.largeLodLog2 = drawEnv.windowLod;
+  info.aspectRatioLog2 = drawEnv.windowAspect;
+  display.textureWindowChanged = false;
+
+  const int a = std::clamp<int>(texRequest.texMinV, 0, 255);
+  const int b = std::clamp<int>(texRequest.texMaxV, a, 255);
+  const int depth = std::min<int>(drawEnv.texDepth, kDepth15);
+  const int page = drawEnv.texPageNumber & 31;
+
+  if (display.textureWindowOn) {
+    selectWindowTexture(depth, page);
+    return;
+  }
+
+  int32_t& entry = texCache.pageBlocks.block[depth][page];
+  if (entry < 0) entry = depth == kDepth15 ? takeBlockPair() : takeBlock();
+  const int32_t block = entry;
+  ensureRows(depth, page, block, a, b);
+
+  ++texMemory.blockRecords[block].useCount;
+  if (depth == kDepth15 && block + 1 < kMaxTextureBlocks) ++texMemory.blockRecords[block + 1].useCount;
+  info.format = formatFor(depth);
+  info.data = convertBuffer;
+  makePaletteCurrent(depth, page);
+  if (texCache.currentSource != block) {
+    glide.grTexSource(GR_TMU0, uint32_t(block) * kTextureBlockBytes, kBothLevels, &info);
+    texCache.currentSource = block;
+    ++texStats.statSelected[depth];
+  }
+}
+
+void invalidateTextureArea(int16_t x16, int16_t y16, int16_t w16, int16_t h16) {
+  // Any write may have overwritten a palette.
+  texCache.palette8Record = PaletteRecord{};
+  for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
+  ++texStats.statVramLoads;
+
+  int32_t x = x16, y = y16;
+  const int32_t w = w16, h = h16;
+  if (w <= 0 || h <= 0) return;
+  // VRAM writes run on linearly: a start left of or past the row is a position in an
+  // earlier or later row.
+  y += (x >= 0 ? x : x - (kVramWidth - 1)) / kVramWidth;
+  x &= kVramWidth - 1;
+  if (w > kVramWidth) {
+    // Whole rows, from the first to the one the last row's pixels end in.
+    const int32_t lastRow = y + h - 1 + (x + w - 1) / kVramWidth;
+    invalidateInRow(0, kVramWidth, y, lastRow - y + 1);
+    return;
+  }
+  if (x + w > kVramWidth) invalidateInRow(0, x + w - kVramWidth, y + 1, h);
+  invalidateInRow(x, std::min<int32_t>(w, kVramWidth - x), y, h);
+}
 
 void resetTextureCache() {
-  texCache.palette8Record = PaletteRecord{kInvalidPalette, 0};
+  texCache.palette8Record = PaletteRecord{};
   for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
   for (BlockRecord& record : texMemory.blockRecords) record = BlockRecord{};
   texCache.pageBlocks = emptyPageBlockTable();
