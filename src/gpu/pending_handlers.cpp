@@ -23,9 +23,3 @@ void primTile8(const uint32_t*) {}
 void primSprt8(const uint32_t*) {}
 void primTile16(const uint32_t*) {}
 void primSprt16(const uint32_t*) {}
-void cmdTexturePage(const uint32_t*) {}
-void cmdTextureWindow(const uint32_t*) {}
-void cmdDrawAreaStart(const uint32_t*) {}
-void cmdDrawAreaEnd(const uint32_t*) {}
-void cmdDrawOffset(const uint32_t*) {}
-void cmdSTP(const uint32_t*) {}

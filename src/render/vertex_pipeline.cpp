@@ -1,0 +1,386 @@
+// Vertex set-up, the card mapping and clip window, the clipper and polygon drawing.
+#include "render/vertex_pipeline.h"
+
+#include "gpu/gpu_state.h"
+#include "host/glide3.h"
+#include "host/glide_binding.h"
+#include "host/render_context.h"
+#include "render/render_state.h"
+#include "settings/settings.h"
+
+WorkVertices workVertices;
+CardVertexPool cardVertices;
+CardVertex* const listTri012[3] = {&cardVertices.v[0], &cardVertices.v[1], &cardVertices.v[2]};
+CardVertex* const listTri123[3] = {&cardVertices.v[1], &cardVertices.v[2], &cardVertices.v[3]};
+CardVertex* const listQuad[4] = {&cardVertices.v[0], &cardVertices.v[1], &cardVertices.v[2],
+                                 &cardVertices.v[3]};
+CardMapping cardMapping;
+ClipState clipState;
+RenderStats renderStats;
+
+namespace {
+
+int16_t wrap16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
+
+void refreshCardOffset() {
+  cardMapping.cardOffsetX = wrap16(int32_t{display.drawOffsetX} - cardMapping.cardOriginX);
+  cardMapping.cardOffsetY = wrap16(int32_t{display.drawOffsetY} - cardMapping.cardOriginY);
+}
+
+// Positions of working vertices 0..n-1 as signed 12-bit values, and card vertices in screen
+// pixels from them.
+void setupPositions(int n) {
+  if (gpu.geometryDirty) updateClipWindow(true);
+  const float sx = renderContext.scaleX;
+  const float sy = renderContext.scaleY;
+  for (int i = 0; i < n; ++i) {
+    WorkVertex& w = workVertices[i];
+    w.x = signExtend<12>(static_cast<uint16_t>(w.x));
+    w.y = signExtend<12>(static_cast<uint16_t>(w.y));
+    CardVertex& c = cardVertices[i];
+    c.x = static_cast<float>(int32_t{w.x} + cardMapping.cardOffsetX) * sx;
+    c.y = static_cast<float>(int32_t{w.y} + cardMapping.cardOffsetY) * sy;
+  }
+}
+
+// The bound first, then 0: also turns a NaN (from a scale over an empty display) into 0.
+float clampTo(float v, float bound) {
+  if (v > bound) v = bound;
+  if (!(v >= 0.0f)) v = 0.0f;
+  return v;
+}
+
+// Quad rule: an edge of the rectangle lying exactly on the clip boundary counts as outside
+// only for the corner beyond it, so a rectangle ending on the right or bottom boundary is
+// not clipped.
+uint32_t quadOutcode(const CardVertex& v, int corner) {
+  const CardMapping& m = cardMapping;
+  const bool leftIncl = corner == 1 || corner == 2;    // x <= clipX0 is left
+  const bool topIncl = corner == 2 || corner == 3;     // y <= clipY0 is top
+  uint32_t code = 0;
+  if (leftIncl ? v.x <= m.clipX0 : v.x < m.clipX0) {
+    code |= outcode::kLeft;
+  } else if (leftIncl ? v.x > m.clipX1 : v.x >= m.clipX1) {
+    code |= outcode::kRight;
+  }
+  if (topIncl ? v.y <= m.clipY0 : v.y < m.clipY0) {
+    code |= outcode::kTop;
+  } else if (topIncl ? v.y > m.clipY1 : v.y >= m.clipY1) {
+    code |= outcode::kBottom;
+  }
+  return code;
+}
+
+float boundOf(uint32_t edge) {
+  switch (edge) {
+    case outcode::kLeft: return cardMapping.clipX0;
+    case outcode::kRight: return cardMapping.clipX1;
+    case outcode::kTop: return cardMapping.clipY0;
+    default: return cardMapping.clipY1;
+  }
+}
+
+// Snaps a coordinate to 1/16 pixel: adding 2^19 + 2^18 leaves four fraction bits in a float.
+float snap16(float v) {
+  volatile float biased = v + 786432.0f;
+  return biased - 786432.0f;
+}
+
+void snapVertex(CardVertex* v) {
+  v->x = snap16(v->x);
+  v->y = snap16(v->y);
+}
+
+}  // namespace
+
+void setupVertices3() { setupPositions(3); }
+
+void setupVertices4() {
+  setupPositions(4);
+  // The centre of the four corners, truncated toward zero; texel coordinates as they stand.
+  int32_t sx = 0, sy = 0, su = 0, sv = 0;
+  for (int i = 0; i < 4; ++i) {
+    sx += workVertices[i].x;
+    sy += workVertices[i].y;
+    su += workVertices[i].u;
+    sv += workVertices[i].v;
+  }
+  WorkVertex& w0 = workVertices[0];
+  w0.centreX = static_cast<int16_t>(sx / 4);
+  w0.centreY = static_cast<int16_t>(sy / 4);
+  w0.centreU = static_cast<int16_t>(su / 4);
+  w0.centreV = static_cast<int16_t>(sv / 4);
+}
+
+void updateClipWindow(bool recompute) {
+  CardMapping& m = cardMapping;
+  if (activeSettings().vramViewMode != 0) {
+    // The VRAM viewer shows VRAM one to one from its origin.
+    m.cardOriginX = 0;
+    m.cardOriginY = 0;
+    m.clipX0 = display.drawLeft;
+    m.clipY0 = display.drawTop;
+    m.clipX1 = display.drawRight;
+    m.clipY1 = display.drawBottom;
+    if (m.clipX1 != m.clipX0) m.clipX1 += 1.0f;
+    if (m.clipY1 != m.clipY0) m.clipY1 += 1.0f;
+  } else if (recompute) {
+    const DisplayState& d = display;
+    const bool startsAtDisplay = d.drawLeft == d.displayX && d.drawTop == d.displayY &&
+                                 d.drawRight < 768 && d.drawBottom < 512 && !d.interlaced &&
+                                 (gpu.flipMask & 2) != 0;
+    const bool overlaps = d.drawLeft < d.displayX + d.displayWidth &&
+                          d.drawTop < d.displayY + d.displayHeight && d.drawRight >= d.displayX &&
+                          d.drawBottom >= d.displayY;
+    int16_t originX, originY;
+    if (startsAtDisplay || (overlaps && activeSettings().experimentalFlipping)) {
+      display.drawingToDisplay = true;
+      originX = d.displayX;
+      originY = d.displayY;
+    } else {
+      // A double-buffering game draws into the buffer shown before the last display-start
+      // change.
+      display.drawingToDisplay = false;
+      originX = d.interlaced ? d.displayX : prevDisplay.displayX;
+      originY = d.interlaced ? d.displayY : prevDisplay.displayY;
+    }
+    m.cardOriginX = originX;
+    m.cardOriginY = originY;
+    const float sx = renderContext.scaleX;
+    const float sy = renderContext.scaleY;
+    const int32_t e = d.drawRight != d.drawLeft ? 1 : 0;
+    const int32_t f = d.drawBottom != d.drawTop ? 1 : 0;
+    m.clipX0 = static_cast<float>(int32_t{d.drawLeft} - originX) * sx;
+    m.clipY0 = static_cast<float>(int32_t{d.drawTop} - originY) * sy;
+    m.clipX1 = static_cast<float>(int32_t{d.drawRight} - originX + e) * sx;
+    m.clipY1 = static_cast<float>(int32_t{d.drawBottom} - originY + f) * sy;
+  }
+  const float width = renderContext.screenWidth;
+  const float height = renderContext.screenHeight;
+  m.clipX0 = clampTo(m.clipX0, width);
+  m.clipX1 = clampTo(m.clipX1, width);
+  m.clipY0 = clampTo(m.clipY0, height);
+  m.clipY1 = clampTo(m.clipY1, height);
+  refreshCardOffset();
+  glide.grClipWindow(static_cast<FxU32>(m.clipX0), static_cast<FxU32>(m.clipY0),
+                     static_cast<FxU32>(m.clipX1), static_cast<FxU32>(m.clipY1));
+  gpu.geometryDirty = false;
+}
+
+uint32_t outcodeOf(const CardVertex& v) {
+  const CardMapping& m = cardMapping;
+  uint32_t code = 0;
+  if (v.x < m.clipX0) {
+    code |= outcode::kLeft;
+  } else if (v.x >= m.clipX1) {
+    code |= outcode::kRight;
+  }
+  if (v.y < m.clipY0) {
+    code |= outcode::kTop;
+  } else if (v.y >= m.clipY1) {
+    code |= outcode::kBottom;
+  }
+  return code;
+}
+
+CardVertex* interpolateVertex(const CardVertex& prev, const CardVertex& cur, uint32_t edge) {
+  const float b = boundOf(edge);
+  const bool vertical = edge == outcode::kLeft || edge == outcode::kRight;
+  const float p = vertical ? prev.x : prev.y;
+  const float c = vertical ? cur.x : cur.y;
+  const float t = (c == p) ? 1.0f : (b - p) / (c - p);
+
+  // A triangle or convex quad never needs more than the pool holds; anything else reuses
+  // the last record rather than writing past the pool.
+  uint32_t index = clipState.nextClipVertex;
+  if (index < kCardVertexCount) {
+    clipState.nextClipVertex = index + 1;
+  } else {
+    index = kCardVertexCount - 1;
+  }
+  CardVertex& n = cardVertices[index];
+  n.x = prev.x + (cur.x - prev.x) * t;
+  n.y = prev.y + (cur.y - prev.y) * t;
+  if (renderState.primTextured) {
+    n.s = prev.s + (cur.s - prev.s) * t;
+    n.t = prev.t + (cur.t - prev.t) * t;
+  } else {
+    n.s = 0.0f;
+    n.t = 0.0f;
+  }
+  n.z = prev.z;
+  n.q = 1.0f;
+  if (renderState.primGouraud) {
+    const int32_t weight = static_cast<int32_t>(t * 256.0f);  // truncated toward zero
+    uint32_t colour = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int32_t from = static_cast<int32_t>((prev.colour >> shift) & 0xFF);
+      const int32_t to = static_cast<int32_t>((cur.colour >> shift) & 0xFF);
+      // floor of the weighted step: an arithmetic shift rounds toward minus infinity
+      const int32_t channel = from + (((to - from) * weight) >> 8);
+      colour |= static_cast<uint32_t>(channel & 0xFF) << shift;
+    }
+    n.colour = colour;
+  } else {
+    n.colour = prev.colour;
+  }
+  n.outcode = outcodeOf(n);
+  return &n;
+}
+
+uint32_t clipEdge(CardVertex* const* in, CardVertex** out, uint32_t n, uint32_t edge) {
+  if (n == 0) return 0;
+  const CardVertex* prev = in[n - 1];
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    CardVertex* cur = in[i];
+    const bool curOut = (cur->outcode & edge) != 0;
+    const bool prevOut = (prev->outcode & edge) != 0;
+    // Each input vertex writes at most two entries; the buffer holds one per pool record.
+    if (k + 2 > kCardVertexCount) break;
+    if (curOut && !prevOut) {
+      out[k++] = interpolateVertex(*prev, *cur, edge);
+    } else if (!curOut && prevOut) {
+      out[k++] = interpolateVertex(*prev, *cur, edge);
+      out[k++] = cur;
+    } else if (!curOut) {
+      out[k++] = cur;
+    }
+    prev = cur;
+  }
+  return k;
+}
+
+uint32_t clipPolygon(CardVertex* const* list, uint32_t count) {
+  if (count > kCardVertexCount) count = kCardVertexCount;
+  uint32_t all = 0xF;
+  uint32_t any = 0;
+  if (count == 4) {
+    for (int i = 0; i < 4; ++i) {
+      list[i]->outcode = quadOutcode(*list[i], i);
+      all &= list[i]->outcode;
+      any |= list[i]->outcode;
+    }
+  } else {
+    for (uint32_t i = 0; i < count; ++i) {
+      list[i]->outcode = outcodeOf(*list[i]);
+      all &= list[i]->outcode;
+      any |= list[i]->outcode;
+    }
+  }
+  if (count == 0) all = 0;
+
+  if (all != 0) {
+    ++renderStats.triCulled;
+    return 0;
+  }
+  if (any == 0) {
+    ++renderStats.triUnclipped;
+    clipState.drawList = list;
+    return count;
+  }
+
+  ++renderStats.triClipped;
+  clipState.nextClipVertex = kFirstClipVertex;
+  CardVertex* const* input = list;
+  CardVertex** output = clipState.clipBufferB;
+  CardVertex** spare = clipState.clipBufferA;
+  uint32_t n = count;
+  static constexpr uint32_t kEdgeOrder[] = {outcode::kLeft, outcode::kRight, outcode::kTop,
+                                            outcode::kBottom};
+  for (uint32_t edge : kEdgeOrder) {
+    if ((any & edge) == 0) continue;
+    n = clipEdge(input, output, n, edge);
+    input = output;
+    CardVertex** next = spare;
+    spare = output;
+    output = next;
+  }
+  clipState.drawList = input;
+  return n;
+}
+
+uint32_t preparePolygon(CardVertex* const* list, uint32_t count) {
+  if (activeSettings().maskBitEmulation) {
+    const uint32_t n = count < kCardVertexCount ? count : kCardVertexCount;
+    for (uint32_t i = 0; i < n; ++i) list[i]->z = drawEnv.maskDepth;
+  }
+  return clipPolygon(list, count);
+}
+
+void drawPolygon(uint32_t count) {
+  if (count == 0 || clipState.drawList == nullptr) return;
+  const uint8_t mode = activeSettings().polygonMode;
+  CardVertex* const* list = clipState.drawList;
+  if (mode != setting::kPolyWire) {
+    glide.grDrawVertexArray(GR_POLYGON, count, const_cast<CardVertex**>(list));
+  }
+  if (mode != setting::kPolyWire && mode != setting::kPolyTexturedWire) return;
+
+  // The combined mode outlines opaque and untextured in the vertex colours; the handler's
+  // flags and its second-pass decision are given back afterwards.
+  RenderState& rs = renderState;
+  const bool textured = rs.primTextured;
+  const bool raw = rs.primRaw;
+  const bool semi = rs.primSemi;
+  const bool secondPass = rs.secondPass;
+  if (mode == setting::kPolyTexturedWire) {
+    rs.primTextured = false;
+    rs.primRaw = false;
+    rs.primSemi = false;
+    applyRenderState(0, 1);
+  }
+  snapVertex(list[0]);
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    snapVertex(list[i + 1]);
+    glide.grDrawLine(list[i], list[i + 1]);
+  }
+  glide.grDrawLine(list[count - 1], list[0]);
+  if (mode == setting::kPolyTexturedWire) {
+    rs.primTextured = textured;
+    rs.primRaw = raw;
+    rs.primSemi = semi;
+    applyRenderState(0, 1);
+    rs.secondPass = secondPass;
+  }
+}
+
+void addDrawOffset3() {
+  for (int i = 0; i < 3; ++i) {
+    workVertices[i].x = wrap16(int32_t{workVertices[i].x} + display.drawOffsetX);
+    workVertices[i].y = wrap16(int32_t{workVertices[i].y} + display.drawOffsetY);
+  }
+}
+
+void addDrawOffset4() {
+  for (int i = 0; i < 4; ++i) {
+    workVertices[i].x = wrap16(int32_t{workVertices[i].x} + display.drawOffsetX);
+    workVertices[i].y = wrap16(int32_t{workVertices[i].y} + display.drawOffsetY);
+  }
+}
+
+namespace {
+
+bool touchesDrawArea(int n) {
+  const DisplayState& d = display;
+  bool allLeft = true, allAbove = true, allRight = true, allBelow = true;
+  for (int i = 0; i < n; ++i) {
+    const WorkVertex& w = workVertices[i];
+    allLeft = allLeft && w.x < d.drawLeft;
+    allAbove = allAbove && w.y < d.drawTop;
+    allRight = allRight && w.x > d.drawRight;
+    allBelow = allBelow && w.y > d.drawBottom;
+  }
+  return !(allLeft || allAbove || allRight || allBelow);
+}
+
+}  // namespace
+
+bool touchesDrawArea3() { return touchesDrawArea(3); }
+bool touchesDrawArea4() { return touchesDrawArea(4); }
+
+bool overlapsDisplay(int32_t x, int32_t y, int32_t w, int32_t h) {
+  const DisplayState& d = display;
+  return x < d.displayX + d.displayWidth && y < d.displayY + d.displayHeight &&
+         x + w >= d.displayX && y + h >= d.displayY;
+}
