@@ -5,6 +5,9 @@
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
 #include "host/glide_binding.h"
+#include "render/draw_env.h"
+#include "render/render_state.h"
+#include "render/vertex_pipeline.h"
 #include "settings/settings.h"
 #include "texcache/texture_cache.h"
 #include "texcache/texture_memory.h"
@@ -32,6 +35,14 @@ void resetAllState() {
   texStats = TextureStats{};
   texRequest = TextureRequest{};
   nearBlack = kNearBlackBasic;
+  drawEnv = DrawEnv{};
+  workVertices = WorkVertices{};
+  cardVertices = CardVertexPool{};
+  cardMapping = CardMapping{};
+  clipState = ClipState{};
+  renderStats = RenderStats{};
+  renderState = RenderState{};
+  renderCache = RenderStateCache{};
   resetGlideBinding();  // releases a bound library or provider, every slot inert
 #ifndef _WIN32
   platform::headless = platform::HeadlessState{};
