@@ -3,6 +3,11 @@
 #include "display/frame_present.h"
 #include "framebuffer/card_sync.h"
 #include "gpu/gpu_state.h"
+#include "host/glide_binding.h"
+#include "host/host_interface.h"
+#include "host/render_context.h"
+#include "render/render_state.h"
+#include "settings/settings.h"
 #include "texcache/texture_cache.h"
 
 namespace {
@@ -131,6 +136,7 @@ void displayMode(uint32_t word) {
   if (display.colour24) s |= status::kColour24;
   if (display.interlaced) s |= status::kInterlaced;
   statusWord() = s;
+  notifyDisplayModeChange();
 
   if (display.colour24 != prevDisplay.colour24) {
     // The previous display start is kept in 16-bit pixel units of the old depth.
@@ -171,7 +177,34 @@ void gpuInfo(uint32_t word) {
 }  // namespace
 
 void displayChangeFollowUp() {
-  if (display.colour24 != prevDisplay.colour24) resetTextureCache();
+  if (display.colour24 != prevDisplay.colour24) {
+    resetTextureCache();
+    // 24-bit pictures are always filtered; otherwise the user's choice applies.
+    if (display.colour24) {
+      glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+    } else if (activeSettings().bilinearFiltering != 0) {
+      glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+      renderState.bilinearOn = true;
+    } else {
+      glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED,
+                            GR_TEXTUREFILTER_POINT_SAMPLED);
+      renderState.bilinearOn = false;
+    }
+  }
+  // Screen pixels per PlayStation pixel. The VRAM viewer shows VRAM unscaled. A display
+  // size that is not positive (a vertical range with y2 <= y1) keeps the last scale
+  // rather than producing an infinite or mirrored one.
+  if (activeSettings().vramViewMode != 0) {
+    renderContext.scaleX = 1.0f;
+    renderContext.scaleY = 1.0f;
+  } else {
+    if (display.displayWidth > 0)
+      renderContext.scaleX = static_cast<float>(renderContext.screenWidth) /
+                             static_cast<float>(display.displayWidth);
+    if (display.displayHeight > 0)
+      renderContext.scaleY = static_cast<float>(renderContext.screenHeight) /
+                             static_cast<float>(display.displayHeight);
+  }
   presentFrame();
 }
 

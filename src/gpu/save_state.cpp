@@ -4,7 +4,7 @@
 
 #include "gpu/gpu_state.h"
 #include "texcache/texture_cache.h"
-#include "gpu/control_port.h"
+#include "host/port_entries.h"
 
 namespace {
 
@@ -51,10 +51,11 @@ int32_t freeze(uint32_t type, void* record) {
   std::memcpy(vram.pixels, bytes + offsetof(FreezeRecord, vram), sizeof vram.pixels);
 
   resetTextureCache();  // every cached texture may be stale
-  // Rebuild the display state through the control port. Each word acts by its own command number; afterwards every element
+  // Rebuild the display state through the control port's entry, which opens the render
+  // context on demand as a host's control write does. Each word acts by its own command number; afterwards every element
   // holds what the record gave it, even for a record whose element n holds a word of
   // another command.
-  for (uint8_t n : kReplayOrder) writeStatus(words[n]);
+  for (uint8_t n : kReplayOrder) portWriteStatus(words[n]);
   std::memcpy(gpu.controlWords, words, sizeof words);
   return 1;
 }
