@@ -8,3 +8,14 @@ if(NOT WIN32)
     endif()
   endforeach()
 endif()
+
+# kestrine-host's file formats are tested from its own sources, with zlib as the decoder.
+if(NOT WIN32 AND TARGET platform_host_files_test)
+  find_package(ZLIB)
+  if(ZLIB_FOUND)
+    target_sources(platform_host_files_test PRIVATE ${CMAKE_SOURCE_DIR}/host/gpudump.cpp
+                   ${CMAKE_SOURCE_DIR}/host/png_writer.cpp ${CMAKE_SOURCE_DIR}/host/demo_stream.cpp)
+    target_include_directories(platform_host_files_test PRIVATE ${CMAKE_SOURCE_DIR}/host)
+    target_link_libraries(platform_host_files_test PRIVATE ZLIB::ZLIB)
+  endif()
+endif()

@@ -1,0 +1,160 @@
+#include "host_window.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace host {
+
+namespace {
+std::vector<CapturedBox> boxes;
+}  // namespace
+
+const std::vector<CapturedBox>& capturedBoxes() { return boxes; }
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  char hex[8];
+  for (unsigned char c : text) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          std::snprintf(hex, sizeof hex, "\\x%02X", c);
+          out += hex;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  return out;
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+HHOOK cbtHook = nullptr;
+HWND lastBox = nullptr;
+
+LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_CLOSE) return 0;  // the scenario decides when the window goes
+  return ::DefWindowProcA(window, message, w, l);
+}
+
+std::string iconOf(HWND box) {
+  struct Known {
+    LPCSTR id;
+    const char* name;
+  } known[] = {{IDI_HAND, "error"}, {IDI_EXCLAMATION, "warning"}, {IDI_QUESTION, "question"},
+               {IDI_ASTERISK, "information"}};
+  std::string found = "none";
+  for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    char cls[16] = {};
+    ::GetClassNameA(child, cls, sizeof cls);
+    if (::lstrcmpiA(cls, "Static") != 0) continue;
+    HICON icon = reinterpret_cast<HICON>(::SendMessageA(child, STM_GETICON, 0, 0));
+    if (!icon) continue;
+    found = "unknown";
+    for (const Known& k : known)
+      if (icon == ::LoadIconA(nullptr, k.id)) return k.name;
+  }
+  return found;
+}
+
+LRESULT CALLBACK cbtProc(int code, WPARAM w, LPARAM l) {
+  if (code == HCBT_ACTIVATE) {
+    HWND window = reinterpret_cast<HWND>(w);
+    char cls[16] = {};
+    ::GetClassNameA(window, cls, sizeof cls);
+    if (::lstrcmpA(cls, "#32770") == 0) {
+      CapturedBox box;
+      char text[4096] = {};
+      ::GetWindowTextA(window, text, sizeof text);
+      box.title = text;
+      text[0] = '\0';
+      ::GetDlgItemTextA(window, 0xFFFF, text, sizeof text);
+      box.text = text;
+      box.owner = ::GetWindow(window, GW_OWNER);
+      box.icon = iconOf(window);
+      // A box activated again (after another window had the focus) is recorded once.
+      if (window != lastBox) boxes.push_back(box);
+      lastBox = window;
+      // Press the default button (OK for a box that has only that).
+      LRESULT def = ::SendMessageA(window, DM_GETDEFID, 0, 0);
+      WPARAM id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+      ::PostMessageA(window, WM_COMMAND, id, 0);
+    }
+  }
+  return ::CallNextHookEx(cbtHook, code, w, l);
+}
+
+}  // namespace
+
+void* createHostWindow(const char* title, int width, int height) {
+  HINSTANCE instance = ::GetModuleHandleA(nullptr);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = hostWindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = "KestrineHostWindow";
+  ::RegisterClassA(&wc);
+  HMENU menu = ::CreateMenu();
+  ::AppendMenuA(menu, MF_STRING, 1, "&File");
+  HWND window = ::CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, menu,
+                                  instance, nullptr);
+  if (window) {
+    ::ShowWindow(window, SW_SHOWNORMAL);
+    ::UpdateWindow(window);
+  }
+  pumpMessages();
+  return window;
+}
+
+void destroyHostWindow(void* window) {
+  if (window) ::DestroyWindow(static_cast<HWND>(window));
+  pumpMessages();
+}
+
+void pumpMessages() {
+  MSG msg;
+  while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+}
+
+void startBoxCapture() {
+  boxes.clear();
+  if (!cbtHook) cbtHook = ::SetWindowsHookExA(WH_CBT, cbtProc, nullptr, ::GetCurrentThreadId());
+}
+
+void stopBoxCapture() {
+  if (cbtHook) ::UnhookWindowsHookEx(cbtHook);
+  cbtHook = nullptr;
+}
+
+#else
+
+void* createHostWindow(const char*, int, int) {
+  // Any non-zero value names a window on the plugin's headless desktop; a small one also
+  // survives the 32-bit window argument of psepIdentify.
+  return reinterpret_cast<void*>(std::uintptr_t{0x100});
+}
+void destroyHostWindow(void*) {}
+void pumpMessages() {}
+void startBoxCapture() { boxes.clear(); }
+void stopBoxCapture() {}
+
+#endif
+
+}  // namespace host

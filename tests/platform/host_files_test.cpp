@@ -1,0 +1,153 @@
+// kestrine-host's file formats: GPUDUMP streams read and written, and the PNG writer
+// (checked against zlib's own decoder and an independent CRC).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "demo_stream.h"
+#include "gpudump.h"
+#include "png_writer.h"
+
+namespace {
+
+using namespace host;
+
+std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+void putWord(std::vector<std::uint8_t>& out, std::uint32_t w) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
+}
+
+TEST(GpuDump, ReadsBothMagicsAndEveryPacketTypeAndSkipsNothingSilently) {
+  for (bool old : {false, true}) {
+    std::vector<std::uint8_t> data =
+        old ? bytes(std::string("PSXGPUDUMPv1\0\0", 14)) : bytes(std::string("PSXGPUDUMPv1r1\0\0", 16));
+    putWord(data, 0x00000002);  // GP0, two words
+    putWord(data, 0xE1000123);
+    putWord(data, 0xE2000000);
+    putWord(data, 0x01000001);  // GP1
+    putWord(data, 0x08000001);
+    putWord(data, 0x02000000);  // vsync without a time stamp
+    putWord(data, 0x7F000001);  // a type nobody knows, kept for the player to skip
+    putWord(data, 0xDEADBEEF);
+    ParsedDump dump;
+    std::string error;
+    ASSERT_TRUE(parseDump(data, dump, error)) << error;
+    EXPECT_EQ(dump.oldMagic, old);
+    EXPECT_FALSE(dump.truncated);
+    ASSERT_EQ(dump.packets.size(), 4u);
+    EXPECT_EQ(dump.packets[0].type, kPacketGp0);
+    EXPECT_EQ(dump.packets[0].words, (std::vector<std::uint32_t>{0xE1000123, 0xE2000000}));
+    EXPECT_EQ(dump.packets[1].words, (std::vector<std::uint32_t>{0x08000001}));
+    EXPECT_EQ(dump.packets[2].type, kPacketVsync);
+    EXPECT_TRUE(dump.packets[2].words.empty());
+    EXPECT_EQ(dump.packets[3].type, 0x7F);
+  }
+}
+
+TEST(GpuDump, BadMagicAndCutShortPackets) {
+  ParsedDump dump;
+  std::string error;
+  EXPECT_FALSE(parseDump(bytes("PSXGPUDUMPv2\0\0"), dump, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(parseDump({}, dump, error));
+
+  std::vector<std::uint8_t> data = bytes(std::string("PSXGPUDUMPv1r1\0\0", 16));
+  putWord(data, 0x00000001);
+  putWord(data, 0x11111111);
+  putWord(data, 0x00FFFFFF);  // claims 16 M words
+  putWord(data, 0x22222222);
+  ASSERT_TRUE(parseDump(data, dump, error));
+  EXPECT_TRUE(dump.truncated);
+  ASSERT_EQ(dump.packets.size(), 1u);
+  data.resize(data.size() - 6);  // a header cut in the middle
+  ASSERT_TRUE(parseDump(data, dump, error));
+  EXPECT_TRUE(dump.truncated);
+  EXPECT_EQ(dump.packets.size(), 1u);
+}
+
+TEST(GpuDump, WrittenStreamReadsBackTheSame) {
+  std::vector<Packet> demo = demoStream(2);
+  std::vector<std::uint8_t> data = formatDump(demo);
+  EXPECT_EQ(std::memcmp(data.data(), "PSXGPUDUMPv1r1\0\0", 16), 0);
+  ParsedDump dump;
+  std::string error;
+  ASSERT_TRUE(parseDump(data, dump, error));
+  ASSERT_EQ(dump.packets.size(), demo.size());
+  for (std::size_t i = 0; i < demo.size(); ++i) {
+    EXPECT_EQ(dump.packets[i].type, demo[i].type) << i;
+    EXPECT_EQ(dump.packets[i].words, demo[i].words) << i;
+  }
+  EXPECT_EQ(packetText(demo[0]), "kestrine-host built-in demo stream");
+  EXPECT_EQ(packetText(textPacket(kPacketComment, "abcd")), "abcd");
+}
+
+TEST(DemoStream, HasEveryKindOfCommandAndOneRetracePerFrame) {
+  std::vector<Packet> demo = demoStream(4);
+  std::vector<bool> seen(256, false);
+  int vsyncs = 0;
+  for (const Packet& p : demo) {
+    if (p.type == kPacketVsync) ++vsyncs;
+    if (p.type == kPacketGp0 && !p.words.empty()) seen[p.words[0] >> 24] = true;
+  }
+  EXPECT_EQ(vsyncs, 4);
+  for (int command : {0x02, 0x20, 0x24, 0x28, 0x2A, 0x2C, 0x30, 0x34, 0x38, 0x3C, 0x40, 0x48,
+                      0x50, 0x58, 0x60, 0x65, 0x68, 0x70, 0x74, 0x78, 0x7C, 0x80, 0xA0, 0xC0, 0xE1})
+    EXPECT_TRUE(seen[command]) << std::hex << command;
+}
+
+std::uint32_t bigEndian(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+TEST(PngWriter, ZlibDecodesThePictureAndEveryChunkCrcHolds) {
+  // Big enough for several stored blocks.
+  const int w = 300, h = 250;
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+  std::vector<std::uint8_t> png = encodePng(w, h, rgb);
+  ASSERT_EQ(std::memcmp(png.data(), "\x89PNG\r\n\x1A\n", 8), 0);
+  std::size_t pos = 8;
+  std::vector<std::uint8_t> idat;
+  std::vector<std::string> types;
+  while (pos + 12 <= png.size()) {
+    std::uint32_t length = bigEndian(&png[pos]);
+    std::string type(reinterpret_cast<const char*>(&png[pos + 4]), 4);
+    types.push_back(type);
+    ASSERT_LE(pos + 12 + length, png.size());
+    EXPECT_EQ(bigEndian(&png[pos + 8 + length]),
+              static_cast<std::uint32_t>(::crc32(0, &png[pos + 4], length + 4))) << type;
+    if (type == "IHDR") {
+      EXPECT_EQ(bigEndian(&png[pos + 8]), std::uint32_t(w));
+      EXPECT_EQ(bigEndian(&png[pos + 12]), std::uint32_t(h));
+      EXPECT_EQ(png[pos + 16], 8);
+      EXPECT_EQ(png[pos + 17], 2);
+    }
+    if (type == "IDAT") idat.insert(idat.end(), &png[pos + 8], &png[pos + 8 + length]);
+    pos += 12 + length;
+  }
+  EXPECT_EQ(pos, png.size());
+  EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(w * 3 + 1) * h);
+  uLongf rawSize = raw.size();
+  ASSERT_EQ(::uncompress(raw.data(), &rawSize, idat.data(), idat.size()), Z_OK);
+  ASSERT_EQ(rawSize, raw.size());
+  for (int y = 0; y < h; ++y) {
+    EXPECT_EQ(raw[static_cast<std::size_t>(y) * (w * 3 + 1)], 0);
+    ASSERT_EQ(std::memcmp(&raw[static_cast<std::size_t>(y) * (w * 3 + 1) + 1], &rgb[static_cast<std::size_t>(y) * w * 3], w * 3), 0);
+  }
+}
+
+TEST(PngWriter, PixelFormatsWidenToEightBits) {
+  const std::uint16_t vram[2] = {0x7FFF, static_cast<std::uint16_t>(1 | (16 << 5) | (30 << 10))};
+  EXPECT_EQ(vramToRgb(vram, 2, 1, 2), (std::vector<std::uint8_t>{255, 255, 255, 8, 132, 247}));
+  const std::uint16_t rgb565[2] = {0xF800, 0x07E0};
+  EXPECT_EQ(rgb565ToRgb(rgb565, 2, 1, 4), (std::vector<std::uint8_t>{255, 0, 0, 0, 255, 0}));
+  const std::uint32_t argb[1] = {0xFF123456};
+  EXPECT_EQ(argb8888ToRgb(argb, 1, 1, 4), (std::vector<std::uint8_t>{0x12, 0x34, 0x56}));
+}
+
+}  // namespace
