@@ -1,0 +1,747 @@
+// softglide: pixel pipeline. A span goes through stages over small arrays, each stage a plain
+// loop picked once per draw state: texel fetch (specialised on format, filter and wrap),
+// texture combine, colour and alpha combine (a few common forms, a general one), then one
+// write loop specialised on pixel size, blend form and whether any test is on.
+#include "pipeline.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace sg {
+
+void levelSize(int lod, int aspect, std::uint32_t* w, std::uint32_t* h);
+
+namespace {
+
+// ---- Texel decoding -------------------------------------------------------------------------
+
+enum Fmt { kP8, k565, k1555, k8888, kOther };
+
+std::uint32_t decodeOther(int format, const std::uint8_t* p, const std::uint32_t* palette) {
+  switch (format) {
+    case GR_TEXFMT_RGB_332: {
+      std::uint32_t v = p[0];
+      std::uint32_t r = (v >> 5) & 7, g = (v >> 2) & 7, b = v & 3;
+      return 0xFF000000u | (((r << 5) | (r << 2) | (r >> 1)) << 16) |
+             (((g << 5) | (g << 2) | (g >> 1)) << 8) | (b * 0x55u);
+    }
+    case GR_TEXFMT_ALPHA_8: return (std::uint32_t(p[0]) << 24) | 0x00FFFFFFu;
+    case GR_TEXFMT_INTENSITY_8: return 0xFF000000u | (p[0] * 0x010101u);
+    case GR_TEXFMT_ALPHA_INTENSITY_44: {
+      std::uint32_t a = (p[0] >> 4) * 0x11u, i = (p[0] & 15) * 0x11u;
+      return (a << 24) | (i * 0x010101u);
+    }
+    case GR_TEXFMT_P_8: case GR_TEXFMT_P_8_6666: return palette[p[0]];
+    default: break;
+  }
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  switch (format) {
+    case GR_TEXFMT_ARGB_8332: {
+      std::uint32_t r = (v >> 5) & 7, g = (v >> 2) & 7, b = v & 3;
+      return (std::uint32_t(v >> 8) << 24) | (((r << 5) | (r << 2) | (r >> 1)) << 16) |
+             (((g << 5) | (g << 2) | (g >> 1)) << 8) | (b * 0x55u);
+    }
+    case GR_TEXFMT_RGB_565: return rgb565ToArgb(v);
+    case GR_TEXFMT_ARGB_1555:
+      return (v & 0x8000 ? 0xFF000000u : 0u) | (expand5((v >> 10) & 31) << 16) |
+             (expand5((v >> 5) & 31) << 8) | expand5(v & 31);
+    case GR_TEXFMT_ARGB_4444:
+      return (((v >> 12) & 15) * 0x11u << 24) | (((v >> 8) & 15) * 0x11u << 16) |
+             (((v >> 4) & 15) * 0x11u << 8) | ((v & 15) * 0x11u);
+    case GR_TEXFMT_ALPHA_INTENSITY_88:
+      return (std::uint32_t(v >> 8) << 24) | ((v & 0xFFu) * 0x010101u);
+    case GR_TEXFMT_AP_88:
+      return (std::uint32_t(v >> 8) << 24) | (palette[v & 0xFF] & 0x00FFFFFFu);
+    default: {
+      std::uint32_t c;
+      std::memcpy(&c, p, 4);
+      return c;
+    }
+  }
+}
+
+template <int F>
+inline std::uint32_t texelAt(const Sampler& s, std::uint32_t x, std::uint32_t y) {
+  std::size_t i = (std::size_t(y) << s.wShift) + x;
+  if constexpr (F == kP8) {
+    return s.palette[s.base[i]];
+  } else if constexpr (F == k565) {
+    std::uint16_t v;
+    std::memcpy(&v, s.base + i * 2, 2);
+    return rgb565ToArgb(v);
+  } else if constexpr (F == k1555) {
+    std::uint16_t v;
+    std::memcpy(&v, s.base + i * 2, 2);
+    return (v & 0x8000 ? 0xFF000000u : 0u) | (expand5((v >> 10) & 31) << 16) |
+           (expand5((v >> 5) & 31) << 8) | expand5(v & 31);
+  } else if constexpr (F == k8888) {
+    std::uint32_t v;
+    std::memcpy(&v, s.base + i * 4, 4);
+    return v;
+  } else {
+    return decodeOther(s.format, s.base + i * texBytesPerTexel(s.format), s.palette);
+  }
+}
+
+// Texel index along one axis: wrap, clamp or mirror.
+template <bool Wrap>
+inline std::uint32_t axis(std::int32_t v, std::uint32_t size, std::uint32_t mode) {
+  if constexpr (Wrap) {
+    return static_cast<std::uint32_t>(v) & (size - 1);
+  } else {
+    if (mode == GR_TEXTURECLAMP_MIRROR_EXT) {
+      std::uint32_t u = static_cast<std::uint32_t>(v);
+      return ((u & size) ? ~u : u) & (size - 1);
+    }
+    return v < 0 ? 0u : static_cast<std::uint32_t>(v) >= size ? size - 1 : static_cast<std::uint32_t>(v);
+  }
+}
+
+template <int F, bool WrapS, bool WrapT>
+void fetchPoint(const Sampler& sm, std::uint32_t s, std::uint32_t t, std::int32_t ds,
+                std::int32_t dt, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i) {
+    std::uint32_t x = axis<WrapS>(static_cast<std::int32_t>(s) >> 16, sm.w, sm.clampS);
+    std::uint32_t y = axis<WrapT>(static_cast<std::int32_t>(t) >> 16, sm.h, sm.clampT);
+    out[i] = texelAt<F>(sm, x, y);
+    s += static_cast<std::uint32_t>(ds);
+    t += static_cast<std::uint32_t>(dt);
+  }
+}
+
+inline std::uint32_t lerp4(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01,
+                           std::uint32_t c11, std::uint32_t fu, std::uint32_t fv) {
+  std::uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv,
+                w11 = fu * fv;
+  std::uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    std::uint32_t v = ((c00 >> sh) & 0xFF) * w00 + ((c10 >> sh) & 0xFF) * w10 +
+                      ((c01 >> sh) & 0xFF) * w01 + ((c11 >> sh) & 0xFF) * w11;
+    out |= ((v + 32768) >> 16) << sh;
+  }
+  return out;
+}
+
+template <int F, bool WrapS, bool WrapT>
+void fetchBilinear(const Sampler& sm, std::uint32_t s, std::uint32_t t, std::int32_t ds,
+                   std::int32_t dt, int n, std::uint32_t* out) {
+  for (int i = 0; i < n; ++i) {
+    std::int32_t us = static_cast<std::int32_t>(s - 0x8000u), vs = static_cast<std::int32_t>(t - 0x8000u);
+    std::int32_t u0 = us >> 16, v0 = vs >> 16;
+    std::uint32_t fu = (static_cast<std::uint32_t>(us) >> 8) & 0xFF,
+                  fv = (static_cast<std::uint32_t>(vs) >> 8) & 0xFF;
+    std::uint32_t x0 = axis<WrapS>(u0, sm.w, sm.clampS), x1 = axis<WrapS>(u0 + 1, sm.w, sm.clampS);
+    std::uint32_t y0 = axis<WrapT>(v0, sm.h, sm.clampT), y1 = axis<WrapT>(v0 + 1, sm.h, sm.clampT);
+    out[i] = lerp4(texelAt<F>(sm, x0, y0), texelAt<F>(sm, x1, y0), texelAt<F>(sm, x0, y1),
+                   texelAt<F>(sm, x1, y1), fu, fv);
+    s += static_cast<std::uint32_t>(ds);
+    t += static_cast<std::uint32_t>(dt);
+  }
+}
+
+template <int F>
+FetchFn pickFetch(bool bilinear, bool wrapS, bool wrapT) {
+  if (bilinear) {
+    if (wrapS) return wrapT ? fetchBilinear<F, true, true> : fetchBilinear<F, true, false>;
+    return wrapT ? fetchBilinear<F, false, true> : fetchBilinear<F, false, false>;
+  }
+  if (wrapS) return wrapT ? fetchPoint<F, true, true> : fetchPoint<F, true, false>;
+  return wrapT ? fetchPoint<F, false, true> : fetchPoint<F, false, false>;
+}
+
+// ---- Combine ----------------------------------------------------------------------------------
+
+inline std::uint32_t ch(std::uint32_t c, int sh) { return (c >> sh) & 0xFF; }
+
+// Classic combine of one channel. local/other: the channel's inputs; la: local alpha;
+// f: the factor for the channel.
+std::uint32_t classicChannel(std::uint32_t function, std::int32_t local, std::int32_t other,
+                             std::int32_t la, std::int32_t f, bool invert) {
+  std::int32_t v;
+  switch (function) {
+    case GR_COMBINE_FUNCTION_ZERO: v = 0; break;
+    case GR_COMBINE_FUNCTION_LOCAL: v = local; break;
+    case GR_COMBINE_FUNCTION_LOCAL_ALPHA: v = la; break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER: v = mulDiv255(other, f); break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL: v = mulDiv255(other, f) + local; break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER_ADD_LOCAL_ALPHA: v = mulDiv255(other, f) + la; break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL: v = mulDiv255(other - local, f); break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL:
+      v = mulDiv255(other - local, f) + local;
+      break;
+    case GR_COMBINE_FUNCTION_SCALE_OTHER_MINUS_LOCAL_ADD_LOCAL_ALPHA:
+      v = mulDiv255(other - local, f) + la;
+      break;
+    case GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL: v = mulDiv255(-local, f) + local; break;
+    case GR_COMBINE_FUNCTION_SCALE_MINUS_LOCAL_ADD_LOCAL_ALPHA: v = mulDiv255(-local, f) + la; break;
+    default: v = 0; break;
+  }
+  std::uint32_t r = clamp255(v);
+  return invert ? 255 - r : r;
+}
+
+struct CombineInputs {
+  std::uint32_t itr, tex, cst;  // 0xAARRGGBB
+  float z;
+};
+
+// The colour and alpha combine units in their classic form.
+std::uint32_t classicCombine(const RenderState& rs, const CombineInputs& in) {
+  const std::uint32_t* cc = rs.cc;
+  const std::uint32_t* ac = rs.ac;
+  std::int32_t zA = static_cast<std::int32_t>(clamp255(static_cast<std::int32_t>(in.z) >> 8));
+  auto localAlphaOf = [&](std::uint32_t sel) -> std::int32_t {
+    switch (sel) {
+      case GR_COMBINE_LOCAL_ITERATED: return static_cast<std::int32_t>(ch(in.itr, 24));
+      case GR_COMBINE_LOCAL_CONSTANT: return static_cast<std::int32_t>(ch(in.cst, 24));
+      default: return zA;
+    }
+  };
+  auto otherOf = [&](std::uint32_t sel) -> std::uint32_t {
+    return sel == GR_COMBINE_OTHER_ITERATED ? in.itr : sel == GR_COMBINE_OTHER_TEXTURE ? in.tex : in.cst;
+  };
+  std::int32_t la = localAlphaOf(ac[2]);
+  std::int32_t oa = static_cast<std::int32_t>(ch(otherOf(ac[3]), 24));
+  std::int32_t ta = static_cast<std::int32_t>(ch(in.tex, 24));
+  // Alpha.
+  std::uint32_t alpha;
+  {
+    std::int32_t f;
+    switch (ac[1]) {
+      case GR_COMBINE_FACTOR_ZERO: f = 0; break;
+      case GR_COMBINE_FACTOR_LOCAL: case GR_COMBINE_FACTOR_LOCAL_ALPHA: f = la; break;
+      case GR_COMBINE_FACTOR_OTHER_ALPHA: f = oa; break;
+      case GR_COMBINE_FACTOR_TEXTURE_ALPHA: f = ta; break;
+      case GR_COMBINE_FACTOR_LOD_FRACTION: f = 0; break;
+      case GR_COMBINE_FACTOR_ONE: f = 255; break;
+      case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL: case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA:
+        f = 255 - la;
+        break;
+      case GR_COMBINE_FACTOR_ONE_MINUS_OTHER_ALPHA: f = 255 - oa; break;
+      case GR_COMBINE_FACTOR_ONE_MINUS_TEXTURE_ALPHA: f = 255 - ta; break;
+      default: f = 255; break;
+    }
+    alpha = classicChannel(ac[0], la, oa, la, f, ac[4] != 0);
+  }
+  // Colour.
+  std::uint32_t local = cc[2] == GR_COMBINE_LOCAL_CONSTANT ? in.cst : in.itr;
+  std::uint32_t other = otherOf(cc[3]);
+  std::uint32_t out = alpha << 24;
+  for (int sh = 0; sh < 24; sh += 8) {
+    std::int32_t l = static_cast<std::int32_t>(ch(local, sh));
+    std::int32_t o = static_cast<std::int32_t>(ch(other, sh));
+    std::int32_t f;
+    switch (cc[1]) {
+      case GR_COMBINE_FACTOR_ZERO: f = 0; break;
+      case GR_COMBINE_FACTOR_LOCAL: f = l; break;
+      case GR_COMBINE_FACTOR_OTHER_ALPHA: f = oa; break;
+      case GR_COMBINE_FACTOR_LOCAL_ALPHA: f = la; break;
+      case GR_COMBINE_FACTOR_TEXTURE_ALPHA: f = ta; break;
+      case GR_COMBINE_FACTOR_TEXTURE_RGB: f = static_cast<std::int32_t>(ch(in.tex, sh)); break;
+      case GR_COMBINE_FACTOR_ONE: f = 255; break;
+      case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL: f = 255 - l; break;
+      case GR_COMBINE_FACTOR_ONE_MINUS_OTHER_ALPHA: f = 255 - oa; break;
+      case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA: f = 255 - la; break;
+      case GR_COMBINE_FACTOR_ONE_MINUS_TEXTURE_ALPHA: f = 255 - ta; break;
+      default: f = 255; break;
+    }
+    out |= classicChannel(cc[0], l, o, la, f, cc[4] != 0) << sh;
+  }
+  return out;
+}
+
+// The extension's combine of one channel: ((a' + b') * c' + d') << shift, inverted.
+struct ExtSources {
+  std::uint32_t itr, tex, cst, tmuCst, localTex, otherTex;
+};
+
+std::int32_t extSource(std::uint32_t sel, int sh, const ExtSources& s) {
+  auto c = [&](std::uint32_t v) { return static_cast<std::int32_t>(ch(v, sh)); };
+  auto a = [&](std::uint32_t v) { return static_cast<std::int32_t>(ch(v, 24)); };
+  switch (sel) {
+    case GR_CMBX_TEXTURE_ALPHA: return a(s.tex);
+    case GR_CMBX_ALOCAL: return a(s.itr);
+    case GR_CMBX_AOTHER: return a(s.tex);
+    case GR_CMBX_CONSTANT_ALPHA: return a(s.cst);
+    case GR_CMBX_CONSTANT_COLOR: return c(s.cst);
+    case GR_CMBX_ITALPHA: return a(s.itr);
+    case GR_CMBX_ITRGB: return c(s.itr);
+    case GR_CMBX_LOCAL_TEXTURE_ALPHA: return a(s.localTex);
+    case GR_CMBX_LOCAL_TEXTURE_RGB: return c(s.localTex);
+    case GR_CMBX_OTHER_TEXTURE_ALPHA: return a(s.otherTex);
+    case GR_CMBX_OTHER_TEXTURE_RGB: return c(s.otherTex);
+    case GR_CMBX_TEXTURE_RGB: return c(s.tex);
+    case GR_CMBX_TMU_CALPHA: return a(s.tmuCst);
+    case GR_CMBX_TMU_CCOLOR: return c(s.tmuCst);
+    default: return 0;  // ZERO, DETAIL_FACTOR, LOD_FRAC
+  }
+}
+
+std::int32_t applyMode(std::uint32_t mode, std::int32_t x) {
+  switch (mode) {
+    case GR_FUNC_MODE_X: return x;
+    case GR_FUNC_MODE_ONE_MINUS_X: return 255 - x;
+    case GR_FUNC_MODE_NEGATIVE_X: return -x;
+    case GR_FUNC_MODE_X_MINUS_HALF: return x - 128;
+    default: return 0;
+  }
+}
+
+std::uint32_t extChannel(const ExtCombine& e, int sh, const ExtSources& s) {
+  std::int32_t b = extSource(e.b, sh, s);
+  std::int32_t ap = applyMode(e.aMode, extSource(e.a, sh, s));
+  std::int32_t bp = applyMode(e.bMode, b);
+  std::int32_t c = e.c == GR_CMBX_B ? b : extSource(e.c, sh, s);
+  if (e.cInvert) c = 255 - c;
+  std::int32_t d = e.d == GR_CMBX_B ? b : extSource(e.d, sh, s);
+  if (e.dInvert) d = 255 - d;
+  std::int32_t v = ((ap + bp) * c + d * 255) * (1 << e.shift);
+  std::int32_t r = v >= 0 ? (v + 127) / 255 : -((-v + 127) / 255);
+  std::uint32_t out = clamp255(r);
+  return e.invert ? 255 - out : out;
+}
+
+// Texture combine unit 0: local = the texel, other = the upstream unit (none: 0).
+std::uint32_t texCombine(const RenderState& rs, std::uint32_t texel, std::uint32_t itr,
+                         std::uint32_t cst) {
+  std::uint32_t out = 0;
+  ExtSources es{itr, texel, cst, contextColor(rs.tmuConstant), texel, 0};
+  std::int32_t la = static_cast<std::int32_t>(ch(texel, 24));
+  auto factor = [&](std::uint32_t f, std::int32_t local) -> std::int32_t {
+    switch (f) {
+      case GR_COMBINE_FACTOR_ZERO: return 0;
+      case GR_COMBINE_FACTOR_LOCAL: return local;
+      case GR_COMBINE_FACTOR_LOCAL_ALPHA: return la;
+      case GR_COMBINE_FACTOR_OTHER_ALPHA: case GR_COMBINE_FACTOR_DETAIL_FACTOR:
+      case GR_COMBINE_FACTOR_LOD_FRACTION:
+        return 0;
+      case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL: return 255 - local;
+      case GR_COMBINE_FACTOR_ONE_MINUS_LOCAL_ALPHA: return 255 - la;
+      default: return 255;
+    }
+  };
+  if (rs.tcExt) {
+    for (int sh = 0; sh < 24; sh += 8) out |= extChannel(rs.tcx, sh, es) << sh;
+  } else {
+    for (int sh = 0; sh < 24; sh += 8) {
+      std::int32_t l = static_cast<std::int32_t>(ch(texel, sh));
+      out |= classicChannel(rs.tc[0], l, 0, la, factor(rs.tc[1], l), rs.tc[4] != 0) << sh;
+    }
+  }
+  if (rs.taExt) {
+    out |= extChannel(rs.tax, 24, es) << 24;
+  } else {
+    out |= classicChannel(rs.tc[2], la, 0, la, factor(rs.tc[3], la), rs.tc[5] != 0) << 24;
+  }
+  return out;
+}
+
+inline bool compare(std::uint32_t func, std::uint32_t a, std::uint32_t b) {
+  switch (func) {
+    case GR_CMP_NEVER: return false;
+    case GR_CMP_LESS: return a < b;
+    case GR_CMP_EQUAL: return a == b;
+    case GR_CMP_LEQUAL: return a <= b;
+    case GR_CMP_GREATER: return a > b;
+    case GR_CMP_NOTEQUAL: return a != b;
+    case GR_CMP_GEQUAL: return a >= b;
+    default: return true;
+  }
+}
+
+// Blend factor for the source side (src = true) or the destination side.
+inline std::uint32_t blendFactor(std::uint32_t f, bool src, std::uint32_t s, std::uint32_t d,
+                                 std::uint32_t as, std::uint32_t ad) {
+  switch (f) {
+    case GR_BLEND_ZERO: return 0;
+    case GR_BLEND_SRC_ALPHA: return as;
+    case GR_BLEND_DST_COLOR: return src ? d : s;
+    case GR_BLEND_DST_ALPHA: return ad;
+    case GR_BLEND_ONE: return 255;
+    case GR_BLEND_ONE_MINUS_SRC_ALPHA: return 255 - as;
+    case GR_BLEND_ONE_MINUS_DST_COLOR: return 255 - (src ? d : s);
+    case GR_BLEND_ONE_MINUS_DST_ALPHA: return 255 - ad;
+    case GR_BLEND_SAME_COLOR_EXT: return src ? s : d;
+    case GR_BLEND_ONE_MINUS_SAME_COLOR_EXT: return 255 - (src ? s : d);
+    case GR_BLEND_ALPHA_SATURATE: return src ? (as < 255 - ad ? as : 255 - ad) : s;
+    default: return 0;
+  }
+}
+
+inline std::uint32_t blendOp(std::uint32_t op, std::uint32_t s, std::uint32_t fs, std::uint32_t d,
+                             std::uint32_t fd) {
+  std::int32_t a = static_cast<std::int32_t>(s * fs), b = static_cast<std::int32_t>(d * fd);
+  std::int32_t v = op == GR_BLEND_OP_SUB ? a - b : op == GR_BLEND_OP_REVSUB ? b - a : a + b;
+  if (v <= 0) return 0;
+  if (v >= 65025) return 255;
+  return div255(static_cast<std::uint32_t>(v));
+}
+
+std::uint32_t blendGeneric(const std::uint32_t* bl, std::uint32_t src, std::uint32_t dst) {
+  std::uint32_t as = ch(src, 24), ad = ch(dst, 24);
+  std::uint32_t out = 0;
+  for (int sh = 0; sh < 24; sh += 8) {
+    std::uint32_t s = ch(src, sh), d = ch(dst, sh);
+    out |= blendOp(bl[2], s, blendFactor(bl[0], true, s, d, as, ad), d,
+                   blendFactor(bl[1], false, s, d, as, ad))
+           << sh;
+  }
+  std::uint32_t a = blendOp(bl[5], as, blendFactor(bl[3], true, as, ad, as, ad), ad,
+                            blendFactor(bl[4], false, as, ad, as, ad));
+  return out | (a << 24);
+}
+
+// ---- Stage buffers -------------------------------------------------------------------------
+
+std::uint32_t texBuf[kMaxSpan];
+std::uint32_t itrBuf[kMaxSpan];
+std::uint32_t srcBuf[kMaxSpan];
+
+void fillIterated(const SpanInput& in, int n, std::uint32_t* out) {
+  std::int32_t r = in.r, g = in.g, b = in.b, a = in.a;
+  for (int i = 0; i < n; ++i) {
+    out[i] = (clamp255(a >> 16) << 24) | (clamp255(r >> 16) << 16) | (clamp255(g >> 16) << 8) |
+             clamp255(b >> 16);
+    r += in.dr;
+    g += in.dg;
+    b += in.db;
+    a += in.da;
+  }
+}
+
+inline std::uint32_t mulRgb(std::uint32_t x, std::uint32_t y) {
+  return (div255(ch(x, 16) * ch(y, 16)) << 16) | (div255(ch(x, 8) * ch(y, 8)) << 8) |
+         div255(ch(x, 0) * ch(y, 0));
+}
+
+void combineSpan(const Pipeline& p, const SpanInput& in, int n) {
+  const RenderState& rs = state.rs;
+  std::uint32_t cst = p.constant;
+  if (state.rs.ccExt || state.rs.acExt || p.colorKind == ColorKind::Generic ||
+      p.alphaKind == AlphaKind::Generic) {
+    float z = in.z;
+    for (int i = 0; i < n; ++i) {
+      CombineInputs ci{itrBuf[i], texBuf[i], cst, z};
+      std::uint32_t c = classicCombine(rs, ci);
+      if (rs.ccExt || rs.acExt) {
+        ExtSources es{itrBuf[i], texBuf[i], cst, contextColor(rs.tmuConstant), texBuf[i], texBuf[i]};
+        if (rs.ccExt) {
+          c &= 0xFF000000u;
+          for (int sh = 0; sh < 24; sh += 8) c |= extChannel(rs.ccx, sh, es) << sh;
+        }
+        if (rs.acExt) c = (c & 0x00FFFFFFu) | (extChannel(rs.acx, 24, es) << 24);
+      }
+      srcBuf[i] = c;
+      z += in.dz;
+    }
+    return;
+  }
+  switch (p.colorKind) {
+    case ColorKind::Iter:
+      for (int i = 0; i < n; ++i) srcBuf[i] = itrBuf[i] & 0x00FFFFFFu;
+      break;
+    case ColorKind::Const:
+      for (int i = 0; i < n; ++i) srcBuf[i] = cst & 0x00FFFFFFu;
+      break;
+    case ColorKind::Tex:
+      for (int i = 0; i < n; ++i) srcBuf[i] = texBuf[i] & 0x00FFFFFFu;
+      break;
+    case ColorKind::TexTimesIter:
+      for (int i = 0; i < n; ++i) srcBuf[i] = mulRgb(texBuf[i], itrBuf[i]);
+      break;
+    case ColorKind::TexTimesConst:
+      for (int i = 0; i < n; ++i) srcBuf[i] = mulRgb(texBuf[i], cst);
+      break;
+    default: break;
+  }
+  switch (p.alphaKind) {
+    case AlphaKind::Iter:
+      for (int i = 0; i < n; ++i) srcBuf[i] |= itrBuf[i] & 0xFF000000u;
+      break;
+    case AlphaKind::Const:
+      for (int i = 0; i < n; ++i) srcBuf[i] |= cst & 0xFF000000u;
+      break;
+    case AlphaKind::Tex:
+      for (int i = 0; i < n; ++i) srcBuf[i] |= texBuf[i] & 0xFF000000u;
+      break;
+    case AlphaKind::TexMinusConst: {
+      std::uint32_t ca = cst >> 24;
+      for (int i = 0; i < n; ++i) {
+        std::uint32_t ta = texBuf[i] >> 24;
+        srcBuf[i] |= (ta > ca ? ta - ca : 0u) << 24;
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+// ---- Tests and the write -----------------------------------------------------------------
+
+inline bool inRange(std::uint32_t c, std::uint32_t lo, std::uint32_t hi) {
+  for (int sh = 0; sh < 24; sh += 8)
+    if (ch(c, sh) < ch(lo, sh) || ch(c, sh) > ch(hi, sh)) return false;
+  return true;
+}
+
+// True when the pixel survives chroma key, alpha test and depth test; writes the depth.
+inline bool passTests(const Pipeline& p, int i, std::uint32_t src, float z, std::uint16_t* zrow,
+                      int x) {
+  if (p.chroma || p.chromaRange) {
+    std::uint32_t other = p.chromaSource == OtherSource::Tex    ? texBuf[i]
+                          : p.chromaSource == OtherSource::Iter ? itrBuf[i]
+                                                                : p.constant;
+    if (p.chroma && ((other ^ p.chromaKey) & 0x00FFFFFFu) == 0) {
+      ++state.stats.chromaFail;
+      return false;
+    }
+    if (p.chromaRange && inRange(other, p.rangeMin, p.rangeMax)) {
+      ++state.stats.chromaFail;
+      return false;
+    }
+  }
+  if (p.texChroma && inRange(texBuf[i], p.texRangeMin, p.texRangeMax)) {
+    ++state.stats.chromaFail;
+    return false;
+  }
+  if (!compare(p.alphaFunc, src >> 24, p.alphaRef)) {
+    ++state.stats.alphaFail;
+    return false;
+  }
+  if (zrow) {
+    std::int32_t zi;
+    if (p.depthFromBias) {
+      zi = p.depthBias;
+    } else {
+      float zc = z < 0.0f ? 0.0f : z > 65535.0f ? 65535.0f : z;
+      zi = static_cast<std::int32_t>(zc + 0.5f) + p.depthBias;
+    }
+    std::uint32_t zv = zi < 0 ? 0u : zi > 65535 ? 65535u : static_cast<std::uint32_t>(zi);
+    if (p.depthTest && !compare(p.depthFunc, zv, zrow[x])) {
+      ++state.stats.depthFail;
+      return false;
+    }
+    if (p.depthWrite) zrow[x] = static_cast<std::uint16_t>(zv);
+  }
+  return true;
+}
+
+template <int Bpp, BlendKind B, bool Tests>
+void writeSpan(const Pipeline& p, const SpanInput& in, int n) {
+  Context& c = state.ctx;
+  std::uint8_t* buf = colorBuffer(state.rs.renderBuffer);
+  if (!buf) return;
+  std::uint8_t* row = buf + (std::size_t(in.y) * c.width + in.x) * Bpp;
+  std::uint16_t* zrow = nullptr;
+  if (Tests && c.depth && (p.depthTest || p.depthWrite)) zrow = c.depth + std::size_t(in.y) * c.width;
+  float z = in.z;
+  std::uint32_t written = 0;
+  for (int i = 0; i < n; ++i, z += in.dz) {
+    std::uint32_t src = srcBuf[i];
+    if constexpr (Tests) {
+      if (!passTests(p, i, src, z, zrow, in.x + i)) continue;
+    }
+    ++written;
+    if (!p.writeRgb && !p.writeAlpha) continue;
+    std::uint32_t dst;
+    if constexpr (Bpp == 2) {
+      std::uint16_t d16;
+      std::memcpy(&d16, row + i * 2, 2);
+      dst = B == BlendKind::Opaque ? 0u : rgb565ToArgb(d16);
+    } else {
+      std::memcpy(&dst, row + i * 4, 4);
+    }
+    std::uint32_t out;
+    if constexpr (B == BlendKind::Opaque) {
+      out = src;
+    } else if constexpr (B == BlendKind::Alpha) {
+      std::uint32_t a = src >> 24, na = 255 - a;
+      out = (div255(ch(src, 16) * a + ch(dst, 16) * na) << 16) |
+            (div255(ch(src, 8) * a + ch(dst, 8) * na) << 8) | div255(ch(src, 0) * a + ch(dst, 0) * na) |
+            (src & 0xFF000000u);
+    } else if constexpr (B == BlendKind::Add) {
+      std::uint32_t r = ch(src, 16) + ch(dst, 16), g = ch(src, 8) + ch(dst, 8), b = ch(src, 0) + ch(dst, 0);
+      out = ((r > 255 ? 255 : r) << 16) | ((g > 255 ? 255 : g) << 8) | (b > 255 ? 255 : b) |
+            (src & 0xFF000000u);
+    } else {
+      out = blendGeneric(p.blend, src, dst);
+    }
+    if constexpr (Bpp == 2) {
+      if (p.writeRgb) {
+        std::uint16_t o = argbTo565(out);
+        std::memcpy(row + i * 2, &o, 2);
+      }
+    } else {
+      std::uint32_t keep = (p.writeRgb ? 0u : 0x00FFFFFFu) | (p.writeAlpha ? 0u : 0xFF000000u);
+      std::uint32_t o = (dst & keep) | (out & ~keep);
+      std::memcpy(row + i * 4, &o, 4);
+    }
+  }
+  state.stats.pixelsOut += written;
+}
+
+using WriteFn = void (*)(const Pipeline&, const SpanInput&, int);
+
+template <int Bpp, bool Tests>
+WriteFn pickWrite(BlendKind b) {
+  switch (b) {
+    case BlendKind::Opaque: return writeSpan<Bpp, BlendKind::Opaque, Tests>;
+    case BlendKind::Alpha: return writeSpan<Bpp, BlendKind::Alpha, Tests>;
+    case BlendKind::Add: return writeSpan<Bpp, BlendKind::Add, Tests>;
+    default: return writeSpan<Bpp, BlendKind::Generic, Tests>;
+  }
+}
+
+Pipeline pipe;
+WriteFn pipeWrite = nullptr;
+
+bool is(const std::uint32_t* v, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+        std::uint32_t d, std::uint32_t e, std::uint32_t skipMask) {
+  std::uint32_t w[5] = {a, b, c, d, e};
+  for (int i = 0; i < 5; ++i)
+    if (!(skipMask & (1u << i)) && v[i] != w[i]) return false;
+  return true;
+}
+
+void buildPipeline() {
+  const RenderState& rs = state.rs;
+  const Context& c = state.ctx;
+  Pipeline p;
+  p.serial = state.serial;
+  p.constant = contextColor(rs.constantColor);
+  p.tmuConstant = contextColor(rs.tmuConstant);
+  // Colour combine form.
+  if (rs.ccExt) p.colorKind = ColorKind::Generic;
+  else if (is(rs.cc, 1, 0, 0, 0, 0, 0b01010)) p.colorKind = ColorKind::Iter;
+  else if (is(rs.cc, 1, 0, 1, 0, 0, 0b01010)) p.colorKind = ColorKind::Const;
+  else if (is(rs.cc, 3, 8, 0, 1, 0, 0b00100)) p.colorKind = ColorKind::Tex;
+  else if (is(rs.cc, 3, 1, 0, 1, 0, 0)) p.colorKind = ColorKind::TexTimesIter;
+  else if (is(rs.cc, 3, 1, 1, 1, 0, 0)) p.colorKind = ColorKind::TexTimesConst;
+  else p.colorKind = ColorKind::Generic;
+  if (rs.acExt) p.alphaKind = AlphaKind::Generic;
+  else if (is(rs.ac, 1, 0, 0, 0, 0, 0b01010)) p.alphaKind = AlphaKind::Iter;
+  else if (is(rs.ac, 1, 0, 1, 0, 0, 0b01010)) p.alphaKind = AlphaKind::Const;
+  else if (is(rs.ac, 3, 8, 0, 1, 0, 0b00100)) p.alphaKind = AlphaKind::Tex;
+  else if (is(rs.ac, 6, 8, 1, 1, 0, 0)) p.alphaKind = AlphaKind::TexMinusConst;
+  else p.alphaKind = AlphaKind::Generic;
+  bool colorTex = p.colorKind == ColorKind::Tex || p.colorKind == ColorKind::TexTimesIter ||
+                  p.colorKind == ColorKind::TexTimesConst || p.colorKind == ColorKind::Generic;
+  bool alphaTex = p.alphaKind == AlphaKind::Tex || p.alphaKind == AlphaKind::TexMinusConst ||
+                  p.alphaKind == AlphaKind::Generic;
+  p.needIter = p.colorKind == ColorKind::Iter || p.colorKind == ColorKind::TexTimesIter ||
+               p.colorKind == ColorKind::Generic || p.alphaKind == AlphaKind::Iter ||
+               p.alphaKind == AlphaKind::Generic;
+  // Chroma key on the colour combine's "other" input.
+  p.chroma = rs.chromakeyMode == GR_CHROMAKEY_ENABLE;
+  p.chromaRange = rs.chromaRangeMode == GR_CHROMARANGE_ENABLE_EXT;
+  p.texChroma = rs.texChromaMode == GR_TEXCHROMA_ENABLE_EXT;
+  p.chromaSource = rs.ccExt ? OtherSource::Tex
+                   : rs.cc[3] == GR_COMBINE_OTHER_TEXTURE ? OtherSource::Tex
+                   : rs.cc[3] == GR_COMBINE_OTHER_ITERATED ? OtherSource::Iter
+                                                           : OtherSource::Const;
+  p.chromaKey = contextColor(rs.chromakeyValue);
+  p.rangeMin = contextColor(rs.chromaRangeMin);
+  p.rangeMax = contextColor(rs.chromaRangeMax);
+  p.texRangeMin = contextColor(rs.texChromaMin);
+  p.texRangeMax = contextColor(rs.texChromaMax);
+  if ((p.chroma || p.chromaRange) && p.chromaSource == OtherSource::Iter) p.needIter = true;
+  p.textured = colorTex || alphaTex || p.texChroma ||
+               ((p.chroma || p.chromaRange) && p.chromaSource == OtherSource::Tex);
+  // Texture unit.
+  bool tcPass = !rs.tcExt && rs.tc[0] == GR_COMBINE_FUNCTION_LOCAL && rs.tc[4] == 0;
+  if (rs.tcExt) {
+    const ExtCombine& e = rs.tcx;
+    tcPass = e.a == GR_CMBX_LOCAL_TEXTURE_RGB && e.aMode == GR_FUNC_MODE_X &&
+             (e.b == GR_CMBX_ZERO || e.bMode == GR_FUNC_MODE_ZERO) && e.c == GR_CMBX_ZERO &&
+             e.cInvert && e.d == GR_CMBX_ZERO && !e.dInvert && e.shift == 0 && !e.invert;
+  }
+  bool taPass = !rs.taExt && rs.tc[2] == GR_COMBINE_FUNCTION_LOCAL && rs.tc[5] == 0;
+  if (tcPass && taPass) p.texKind = TexKind::Pass;
+  else if (!rs.tcExt && !rs.taExt && rs.tc[0] == GR_COMBINE_FUNCTION_ZERO && rs.tc[4] &&
+           rs.tc[2] == GR_COMBINE_FUNCTION_ZERO && !rs.tc[5])
+    p.texKind = TexKind::White;
+  else p.texKind = TexKind::Generic;
+  if (p.texKind == TexKind::Generic) p.needIter = true;
+  // Sampler.
+  if (p.textured && rs.texValid && state.texMem) {
+    Sampler& s = p.sampler;
+    std::uint32_t w, h;
+    levelSize(rs.texInfo.largeLodLog2, rs.texInfo.aspectRatioLog2, &w, &h);
+    s.w = w;
+    s.h = h;
+    s.wShift = 0;
+    while ((1u << s.wShift) < w) ++s.wShift;
+    s.base = state.texMem + rs.texStart;
+    s.format = rs.texInfo.format;
+    s.palette = s.format == GR_TEXFMT_P_8_6666 ? state.palette6666 : state.paletteRgb;
+    s.clampS = rs.clampS;
+    s.clampT = rs.clampT;
+    s.scale = static_cast<float>(1u << rs.texInfo.largeLodLog2) / 256.0f;
+    bool bilinear = rs.magFilter == GR_TEXTUREFILTER_BILINEAR || rs.minFilter == GR_TEXTUREFILTER_BILINEAR;
+    bool ws = rs.clampS == GR_TEXTURECLAMP_WRAP, wt = rs.clampT == GR_TEXTURECLAMP_WRAP;
+    switch (s.format) {
+      case GR_TEXFMT_P_8: case GR_TEXFMT_P_8_6666: s.fetch = pickFetch<kP8>(bilinear, ws, wt); break;
+      case GR_TEXFMT_RGB_565: s.fetch = pickFetch<k565>(bilinear, ws, wt); break;
+      case GR_TEXFMT_ARGB_1555: s.fetch = pickFetch<k1555>(bilinear, ws, wt); break;
+      case GR_TEXFMT_ARGB_8888: s.fetch = pickFetch<k8888>(bilinear, ws, wt); break;
+      default: s.fetch = pickFetch<kOther>(bilinear, ws, wt); break;
+    }
+  }
+  // Tests.
+  p.alphaFunc = rs.alphaTestFunction;
+  p.alphaRef = rs.alphaTestReference;
+  bool haveDepth = c.depth != nullptr;
+  p.depthTest = haveDepth && rs.depthBufferMode != GR_DEPTHBUFFER_DISABLE;
+  p.depthWrite = haveDepth && rs.depthMask;
+  p.depthFunc = rs.depthFunction;
+  p.depthBias = rs.depthBias;
+  p.depthFromBias = rs.depthBufferMode == GR_DEPTHBUFFER_ZBUFFER_COMPARE_TO_BIAS ||
+                    rs.depthBufferMode == GR_DEPTHBUFFER_WBUFFER_COMPARE_TO_BIAS;
+  p.depthFromW = rs.depthBufferMode == GR_DEPTHBUFFER_WBUFFER;
+  p.anyTest = p.chroma || p.chromaRange || p.texChroma || p.alphaFunc != GR_CMP_ALWAYS ||
+              p.depthTest || p.depthWrite;
+  // Blending.
+  std::memcpy(p.blend, rs.blend, sizeof p.blend);
+  const std::uint32_t* b = rs.blend;
+  bool alphaPlain = c.bytesPerPixel == 2 || !rs.colorMaskAlpha ||
+                    (b[3] == GR_BLEND_ONE && b[4] == GR_BLEND_ZERO && b[5] == GR_BLEND_OP_ADD);
+  if (!alphaPlain || b[2] != GR_BLEND_OP_ADD) p.blendKind = BlendKind::Generic;
+  else if (b[0] == GR_BLEND_ONE && b[1] == GR_BLEND_ZERO) p.blendKind = BlendKind::Opaque;
+  else if (b[0] == GR_BLEND_SRC_ALPHA && b[1] == GR_BLEND_ONE_MINUS_SRC_ALPHA) p.blendKind = BlendKind::Alpha;
+  else if (b[0] == GR_BLEND_ONE && b[1] == GR_BLEND_ONE) p.blendKind = BlendKind::Add;
+  else p.blendKind = BlendKind::Generic;
+  p.writeRgb = rs.colorMaskRgb;
+  p.writeAlpha = c.bytesPerPixel == 4 && rs.colorMaskAlpha;
+  pipe = p;
+  if (c.bytesPerPixel == 4) pipeWrite = p.anyTest ? pickWrite<4, true>(p.blendKind) : pickWrite<4, false>(p.blendKind);
+  else pipeWrite = p.anyTest ? pickWrite<2, true>(p.blendKind) : pickWrite<2, false>(p.blendKind);
+}
+
+}  // namespace
+
+const Pipeline& currentPipeline() {
+  if (pipe.serial != state.serial || !pipeWrite) buildPipeline();
+  return pipe;
+}
+
+void drawSpan(const Pipeline& p, const SpanInput& in) {
+  int n = in.n;
+  if (n <= 0) return;
+  if (n > kMaxSpan) n = kMaxSpan;
+  state.stats.pixelsIn += static_cast<std::uint32_t>(n);
+  if (p.needIter) fillIterated(in, n, itrBuf);
+  if (p.textured) {
+    if (p.sampler.fetch) p.sampler.fetch(p.sampler, in.s, in.t, in.ds, in.dt, n, texBuf);
+    else std::memset(texBuf, 0, sizeof(std::uint32_t) * n);
+    if (p.texKind == TexKind::White) {
+      for (int i = 0; i < n; ++i) texBuf[i] = 0x00FFFFFFu;
+    } else if (p.texKind == TexKind::Generic) {
+      for (int i = 0; i < n; ++i) texBuf[i] = texCombine(state.rs, texBuf[i], itrBuf[i], p.constant);
+    }
+  }
+  combineSpan(p, in, n);
+  pipeWrite(p, in, n);
+}
+
+}  // namespace sg
