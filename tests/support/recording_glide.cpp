@@ -169,6 +169,8 @@ RecordingGlide::~RecordingGlide() {
   }
 }
 
+void RecordingGlide::activate() { installed = this; }
+
 void RecordingGlide::install() {
   installed = this;
   bindGlideTable(&RecordingGlide::lookup, this);

@@ -58,6 +58,9 @@ class RecordingGlide {
   // Binds every core slot to the recorder (the real table of the binding, so stub mode
   // and extension detection act on it as on a library).
   void install();
+  // Makes this the recorder the entries log to, binding nothing: for tests that bind
+  // through the plugin's own loader (a GlideProvider over lookup()).
+  void activate();
   // The lookup install() uses, for tests that bind or load through the plugin's own paths.
   static void* lookup(const char* name, void* context);
 

@@ -1,0 +1,56 @@
+#include "host/port_entries.h"
+
+#include "gpu/control_port.h"
+#include "gpu/data_port.h"
+#include "gpu/dma.h"
+#include "gpu/read_port.h"
+#include "gpu/save_state.h"
+#include "host/lifecycle.h"
+
+void portWriteData(uint32_t word) {
+  openOnDemand();
+  writeData(word);
+}
+
+void portWriteDataMem(const uint32_t* words, int32_t count) { writeDataMem(words, count); }
+
+void portWriteStatus(uint32_t word) {
+  openOnDemand();
+  writeStatus(word);
+}
+
+uint32_t portReadStatus() {
+  openOnDemand();
+  return readStatus();
+}
+
+uint32_t portReadData() {
+  openOnDemand();
+  return readData();
+}
+
+void portReadDataMem(uint32_t* dest, int32_t count) { readDataMem(dest, count); }
+
+int32_t portDmaChain(uint32_t* ram, uint32_t address) {
+  openOnDemand();
+  if (!ram) return 0;
+  return dmaChain(ram, address);
+}
+
+int32_t portDmaSliceIn(uint32_t* ram, uint32_t index, uint32_t count) {
+  if (!ram) return 0;
+  return dmaSliceIn(ram, index, count);
+}
+
+int32_t portDmaSliceOut(uint32_t* ram, uint32_t index, uint32_t count) {
+  if (!ram) return 0;
+  return dmaSliceOut(ram, index, count);
+}
+
+int32_t portFreeze(uint32_t type, void* record) { return freeze(type, record); }
+
+void portUpdateLace() {
+  openOnDemand();
+  // While the context is deferred the retrace does nothing.
+  if (lifecycle.openDeferred) return;
+}

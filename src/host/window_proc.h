@@ -1,0 +1,11 @@
+// The window procedure the plugin puts on the host window between GPUopen and GPUclose.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Tells the render context about focus changes, then hands every message to the host's
+// own procedure unchanged and returns its result.
+std::intptr_t PLATFORM_WINAPI pluginWindowProc(platform::WindowHandle window, std::uint32_t message,
+                                               std::uintptr_t wParam, std::intptr_t lParam);
