@@ -5,6 +5,9 @@
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
 #include "host/glide_binding.h"
+#include "host/host_interface.h"
+#include "host/lifecycle.h"
+#include "host/render_context.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
@@ -43,6 +46,9 @@ void resetAllState() {
   renderStats = RenderStats{};
   renderState = RenderState{};
   renderCache = RenderStateCache{};
+  lifecycle = LifecycleState{};
+  hostInterface = HostInterfaceState{};
+  renderContext = RenderContext{};
   resetGlideBinding();  // releases a bound library or provider, every slot inert
 #ifndef _WIN32
   platform::headless = platform::HeadlessState{};
