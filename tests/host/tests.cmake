@@ -7,4 +7,15 @@ if(NOT WIN32)
       target_link_libraries(host_${_name} PRIVATE GTest::gtest_main)
     endif()
   endforeach()
+
+  # A library named like a Glide 2 driver, in a folder of its own, for GPUtest's probe.
+  set(_glide2_dir ${CMAKE_CURRENT_BINARY_DIR}/glide2x_probe)
+  add_library(host_glide2x_probe SHARED ${CMAKE_CURRENT_LIST_DIR}/glide2x_probe.cpp)
+  set_target_properties(host_glide2x_probe PROPERTIES OUTPUT_NAME glide2x
+                        LIBRARY_OUTPUT_DIRECTORY ${_glide2_dir})
+  if(TARGET host_lifecycle_test)
+    add_dependencies(host_lifecycle_test host_glide2x_probe)
+    target_compile_definitions(host_lifecycle_test PRIVATE
+                               KESTRINE_GLIDE2_DIR="${_glide2_dir}")
+  endif()
 endif()
