@@ -8,7 +8,8 @@
 #include "host/port_entries.h"
 
 #if defined(_WIN32)
-#define KESTRINE_EXPORT extern "C" __declspec(dllexport)
+// Exported through gpuKestrine.def by the undecorated names only.
+#define KESTRINE_EXPORT extern "C"
 #else
 #define KESTRINE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
