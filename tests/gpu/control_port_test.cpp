@@ -3,6 +3,11 @@
 
 #include "gpu/control_port.h"
 #include "gpu/gpu_state.h"
+#include "host/host_interface.h"
+#include "host/render_context.h"
+#include "render/render_state.h"
+#include "settings/settings.h"
+#include "support/recording_glide.h"
 #include "support/state_reset.h"
 
 namespace {
@@ -186,6 +191,71 @@ TEST_F(ControlPortTest, StatusReadFlipsTheFieldBitOnlyWhileInterlaced) {
 TEST_F(ControlPortTest, EveryControlWordIsRecorded) {
   for (uint32_t n = 0; n < 256; ++n) writeStatus(n << 24 | 0x5A5A00 | n);
   for (uint32_t n = 0; n < 256; ++n) EXPECT_EQ(gpu.controlWords[n], n << 24 | 0x5A5A00 | n);
+}
+
+TEST_F(ControlPortTest, ColourDepthChangeSetsTheTextureFilter) {
+  RecordingGlide rec;
+  struct {
+    uint8_t bilinear;
+    uint32_t mode;
+    const char* call;
+    bool bilinearOn;
+  } cases[] = {
+      {0, 0x08000010, "grTexFilterMode(0, 1, 1)", false},  // 24-bit: always bilinear
+      {0, 0x08000000, "grTexFilterMode(0, 0, 0)", false},
+      {1, 0x08000000, "grTexFilterMode(0, 1, 1)", true},
+      {2, 0x08000000, "grTexFilterMode(0, 1, 1)", true},
+  };
+  for (auto& c : cases) {
+    resetAllState();
+    rec.install();
+    activeSettings().bilinearFiltering = c.bilinear;
+    if (c.mode == 0x08000000) writeStatus(0x08000010);
+    renderState.bilinearOn = !c.bilinearOn && c.mode == 0x08000000;
+    rec.clear();
+    writeStatus(c.mode);
+    EXPECT_EQ(rec.texts("grTexFilterMode"), std::vector<std::string>{c.call}) << c.bilinear;
+    if (c.mode == 0x08000000) EXPECT_EQ(renderState.bilinearOn, c.bilinearOn) << c.bilinear;
+  }
+  // A mode change that keeps the colour depth leaves the filter alone.
+  rec.clear();
+  writeStatus(0x08000001);
+  EXPECT_EQ(rec.count("grTexFilterMode"), 0u);
+}
+
+TEST_F(ControlPortTest, DisplayChangeRecomputesTheScale) {
+  renderContext.screenWidth = 640;
+  renderContext.screenHeight = 480;
+  writeStatus(0x08000001);  // 320 wide
+  EXPECT_FLOAT_EQ(renderContext.scaleX, 2.0f);
+  EXPECT_FLOAT_EQ(renderContext.scaleY, 2.0f);
+  writeStatus(0x07000000 | (136u << 10) | 16u);  // 120 lines
+  EXPECT_FLOAT_EQ(renderContext.scaleY, 4.0f);
+  // No lines at all: the last scale stays.
+  writeStatus(0x07000000 | (16u << 10) | 16u);
+  EXPECT_EQ(display.displayHeight, 0);
+  EXPECT_FLOAT_EQ(renderContext.scaleY, 4.0f);
+  activeSettings().vramViewMode = 1;
+  writeStatus(0x08000003);
+  EXPECT_FLOAT_EQ(renderContext.scaleX, 1.0f);
+  EXPECT_FLOAT_EQ(renderContext.scaleY, 1.0f);
+}
+
+int notifications = 0;
+void KESTRINE_CALL countNotification() { ++notifications; }
+
+TEST_F(ControlPortTest, ModeChangeNotifiesTheHost) {
+  HostWord record[kHostRecordWords] = {};
+  record[hostword::kModeNotify] = reinterpret_cast<HostWord>(&countNotification);
+  ASSERT_EQ(initializeHostRecord(record), 0);
+  notifications = 0;
+  writeStatus(0x08000001);
+  EXPECT_EQ(notifications, 1);
+  writeStatus(0x08000001);  // unchanged: no notification
+  EXPECT_EQ(notifications, 1);
+  // The host reads the status word in place.
+  EXPECT_EQ(static_cast<uint32_t>(record[hostword::kStatus]) & (3u << 17), 1u << 17);
+  resetAllState();
 }
 
 }  // namespace

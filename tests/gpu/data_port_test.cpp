@@ -117,6 +117,11 @@ TEST_F(DataPortTest, SkippedFrameConsumesPrimitivesWithTheirFullLength) {
   EXPECT_EQ(gpu.cmdWordsExpected, 0u);
   writeData(0x01000000);  // ignored: the quad is over
   EXPECT_EQ(gpu.cmdWordsExpected, 0u);
+  EXPECT_EQ(display.drawLeft, 0);
+  // The drawing environment still acts while the frame is skipped.
+  writeData(0xE3000000 | (20u << 10) | 30u);
+  EXPECT_EQ(display.drawLeft, 30);
+  EXPECT_EQ(display.drawTop, 20);
 }
 
 TEST_F(DataPortTest, PortSetsReadyBitsAndLatchesWords) {
