@@ -5,6 +5,8 @@
 
 #include "framebuffer/card_sync.h"
 #include "gpu/gpu_state.h"
+#include "render/render_state.h"
+#include "render/vertex_pipeline.h"
 #include "settings/settings.h"
 #include "texcache/texture_cache.h"
 
@@ -160,10 +162,17 @@ void primLoadImage(const uint32_t* words) {
     gpu.frameDrawn = true;
     return;
   }
+  if (gpu.geometryDirty) updateClipWindow(true);
   invalidateTextureArea(x, y, width, height);
   if (frameBufferWritesEnabled()) {
+    // A load into the shown area reaches the card when it completes or before the next
+    // drawing command; one that only touches the current display area is noted for the
+    // frame presentation.
     selectUploadRect(x, y, width, height);
-    if (imageTransfer.uploadRect.valid) gpu.uploadPending = true;
+    if (imageTransfer.uploadRect.valid)
+      gpu.uploadPending = true;
+    else if (overlapsDisplay(x, y, width, height))
+      gpu.displayWritten = true;
   }
   gpu.frameDrawn = true;
 }
@@ -206,12 +215,15 @@ void primMoveImage(const uint32_t* words) {
   }
   const int16_t dx16 = static_cast<int16_t>(dx), dy16 = static_cast<int16_t>(dy);
   const int16_t w16 = static_cast<int16_t>(w), h16 = static_cast<int16_t>(h);
+  if (gpu.geometryDirty) updateClipWindow(true);
   invalidateTextureArea(dx16, dy16, w16, h16);
   if (frameBufferWritesEnabled()) {
     selectUploadRect(dx16, dy16, w16, h16);
     if (imageTransfer.uploadRect.valid) {
       gpu.uploadPending = true;
       uploadToCard(false);
+    } else if (overlapsDisplay(dx, dy, w, h)) {
+      gpu.displayWritten = true;
     }
   }
   gpu.frameDrawn = true;
@@ -240,6 +252,7 @@ void primBlkFill(const uint32_t* words) {
   VramRect16 r = imageTransfer.fillRect;
   clipRectToVram(r.x, r.y, r.width, r.height);
   if (r.width == 0 || r.height == 0) return;
+  setPrimitiveFlags(0);  // a fill is opaque and untextured
   if (offScreenDrawingEnabled()) {
     invalidateTextureArea(r.x, r.y, r.width, r.height);
     fillVramRect(r.x, r.y, r.width, r.height, vramPixelFromColour(words[0]));

@@ -9,6 +9,7 @@
 #include "framebuffer/card_sync.h"
 #include "framebuffer/image_transfer.h"
 #include "framebuffer/transfer_fixture.h"
+#include "render/render_state.h"
 #include "settings/settings.h"
 
 namespace {
@@ -75,6 +76,15 @@ TEST_F(ImageTransferTest, EmptyFillDoesNothingAtAll) {
     EXPECT_EQ(fillColour(), 0u);
   }
   EXPECT_EQ(px(0, 0), pattern(0));
+}
+
+TEST_F(ImageTransferTest, FillInsideVramMakesThePrimitiveOpaqueAndUntextured) {
+  renderState.primRaw = renderState.primSemi = true;
+  send({0x02FFFFFFu, xy(2000, 0), xy(16, 16)});  // nothing of it in VRAM
+  EXPECT_TRUE(renderState.primRaw);
+  send({0x02FFFFFFu, xy(0, 0), xy(16, 16)});
+  EXPECT_FALSE(renderState.primRaw);
+  EXPECT_FALSE(renderState.primSemi);
 }
 
 TEST_F(ImageTransferTest, FillLeavesVramAloneWithOffScreenDrawingDisabled) {
@@ -228,8 +238,16 @@ TEST_F(ImageTransferTest, LoadsAndMovesIntoTheShownAreaArmTheUpload) {
   resetAllState();
   prevDisplay.displayX = 0;
   display.displayX = 512;
-  loadImage(600, 0, 16, 16);  // outside the shown area
+  loadImage(600, 0, 16, 16);  // outside the shown area, inside the current display area
   EXPECT_FALSE(gpu.uploadPending);
+  EXPECT_TRUE(gpu.displayWritten);
+  EXPECT_TRUE(gpu.frameDrawn);
+
+  resetAllState();
+  display.displayX = 512;
+  moveImage(0, 0, 300, 300, 8, 8);  // touches neither
+  EXPECT_FALSE(gpu.uploadPending);
+  EXPECT_FALSE(gpu.displayWritten);
   EXPECT_TRUE(gpu.frameDrawn);
 
   resetAllState();
