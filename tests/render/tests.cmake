@@ -1,0 +1,10 @@
+# The render test programs take GoogleTest's own main.
+if(NOT WIN32)
+  file(GLOB _render_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  foreach(_src ${_render_tests})
+    get_filename_component(_name ${_src} NAME_WE)
+    if(TARGET render_${_name})
+      target_link_libraries(render_${_name} PRIVATE GTest::gtest_main)
+    endif()
+  endforeach()
+endif()
