@@ -211,23 +211,29 @@ void drawTriangle(const Vtx& va, const Vtx& vb, const Vtx& vc) {
   }
 }
 
-// A line is drawn as a one-pixel-wide parallelogram: its coordinates are pixel corners, so a
-// line at y = 10 from x = 0 to x = 10 covers pixels 0..9 of row 10 (the end point is not
-// drawn). The minor axis decides the thickness.
+// A line is drawn as a one-pixel-wide parallelogram around the segment between the centres
+// of the end points' pixels (coordinates are pixel corners, so a line from (2, 10) to (12, 10)
+// covers pixels 2..11 of row 10; the end point is not drawn). The minor axis decides the
+// thickness; half-pixel margins keep pixel centres off the edges of diagonal lines.
 void drawLineVerts(const Vtx& a, const Vtx& b) {
   float dx = b.x - a.x, dy = b.y - a.y;
   if (dx == 0.0f && dy == 0.0f) return;
   ++state.stats.lines;
   Vtx q[4] = {a, b, b, a};
+  for (Vtx& v : q) {
+    v.x += 0.5f;
+    v.y += 0.5f;
+  }
   if (std::fabs(dx) >= std::fabs(dy)) {
-    q[2].y += 1.0f;
-    q[3].y += 1.0f;
+    q[0].y -= 0.5f;
+    q[1].y -= 0.5f;
+    q[2].y += 0.5f;
+    q[3].y += 0.5f;
   } else {
-    q[1] = a;
-    q[1].x += 1.0f;
-    q[2] = b;
-    q[2].x += 1.0f;
-    q[3] = b;
+    q[0].x -= 0.5f;
+    q[1].x -= 0.5f;
+    q[2].x += 0.5f;
+    q[3].x += 0.5f;
   }
   drawTriangle(q[0], q[1], q[2]);
   drawTriangle(q[0], q[2], q[3]);

@@ -8,14 +8,7 @@
 
 #include "host/glide3.h"
 #include "softglide.h"
-
-// Every Glide entry point softglide defines, with exactly the signature of its PFN_ type.
-#define SG_DECLARE_EXPORT(name, ret, params, bytes) extern "C" ret GLIDE_CALL name params;
-GLIDE3_CALLED_FUNCTIONS(SG_DECLARE_EXPORT)
-GLIDE3_UNCALLED_FUNCTIONS(SG_DECLARE_EXPORT)
-GLIDE3_OTHER_FUNCTIONS(SG_DECLARE_EXPORT)
-GLIDE3_EXTENSION_FUNCTIONS(SG_DECLARE_EXPORT)
-#undef SG_DECLARE_EXPORT
+#include "softglide_entry.h"
 
 namespace sg {
 

@@ -1,0 +1,198 @@
+// Coverage and interpolation: fill rule, fans, clip window, Gouraud colours, lines, clears.
+#include "sg_fixture.h"
+
+using namespace sgtest;
+
+namespace {
+
+class Raster : public Context {
+ protected:
+  void SetUp() override { open(SG_CARD_VOODOO5, true); }
+  std::uint32_t rgb(int x, int y) { return back(x, y) & 0x00FFFFFFu; }
+};
+
+TEST_F(Raster, QuadCoversExactlyItsPixels) {
+  struct Case {
+    float x0, y0, x1, y1;
+    int px0, py0, px1, py1;  // covered pixels [px0, px1) x [py0, py1)
+  } cases[] = {
+      {0, 0, 16, 8, 0, 0, 16, 8},
+      {10, 20, 11, 21, 10, 20, 11, 21},     // one pixel
+      {2.5f, 3.5f, 6.5f, 5.5f, 2, 3, 6, 5}, // centres on the left/top edges are inside
+      {2.6f, 3.6f, 6.4f, 5.4f, 3, 4, 6, 5},
+      {5, 5, 5.4f, 9, 0, 0, 0, 0},          // narrower than any centre: nothing
+  };
+  for (const Case& c : cases) {
+    grBufferClear(0, 0, 0);
+    drawRect(c.x0, c.y0, c.x1, c.y1, 0x00FF0000);
+    int expected = (c.px1 - c.px0) * (c.py1 - c.py0);
+    EXPECT_EQ(countEqual(0, 0, 40, 40, 0xFF0000u), expected)
+        << c.x0 << "," << c.y0;
+    if (expected) {
+      EXPECT_EQ(rgb(c.px0, c.py0), 0xFF0000u);
+      EXPECT_EQ(rgb(c.px1 - 1, c.py1 - 1), 0xFF0000u);
+      EXPECT_EQ(rgb(c.px1, c.py1 - 1), 0u);
+      EXPECT_EQ(rgb(c.px0, c.py1), 0u);
+    }
+  }
+}
+
+// With additive blending every pixel of a fan is drawn exactly once: the diagonal the two
+// triangles of a quad share is not drawn twice.
+TEST_F(Raster, FanTrianglesShareNoPixel) {
+  grBufferClear(0, 0, 0);
+  grAlphaBlendFunction(GR_BLEND_ONE, GR_BLEND_ONE, GR_BLEND_ONE, GR_BLEND_ZERO);
+  drawPolygon({vtx(3.3f, 2.1f, 0x404040), vtx(37.7f, 5.9f, 0x404040), vtx(30.2f, 31.4f, 0x404040),
+               vtx(8.8f, 27.0f, 0x404040), vtx(1.0f, 15.0f, 0x404040)});
+  int inside = countEqual(0, 0, 64, 64, 0x404040);
+  EXPECT_GT(inside, 500);
+  EXPECT_EQ(inside + countEqual(0, 0, 64, 64, 0), 64 * 64);
+}
+
+TEST_F(Raster, ClipWindowCutsDrawingAndClears) {
+  grBufferClear(0x000000FF, 0, 0);  // ABGR: red
+  grClipWindow(4, 6, 10, 9);
+  drawRect(0, 0, 320, 240, 0x0000FF00);
+  EXPECT_EQ(countEqual(0, 0, 320, 240, 0x00FF00), 6 * 3);
+  EXPECT_EQ(rgb(4, 6), 0x00FF00u);
+  EXPECT_EQ(rgb(9, 8), 0x00FF00u);
+  EXPECT_EQ(rgb(10, 8), 0xFF0000u);
+  EXPECT_EQ(rgb(3, 6), 0xFF0000u);
+  grBufferClear(0x00FF0000, 0, 0);  // ABGR: blue, inside the clip window only
+  EXPECT_EQ(rgb(5, 7), 0x0000FFu);
+  EXPECT_EQ(rgb(0, 0), 0xFF0000u);
+  // A clip window beyond the buffer is cut to it; an empty one draws nothing.
+  grClipWindow(300, 230, 5000, 5000);
+  drawRect(0, 0, 320, 240, 0x00FFFFFF);
+  EXPECT_EQ(countEqual(0, 0, 320, 240, 0xFFFFFF), 20 * 10);
+  grClipWindow(50, 50, 50, 60);
+  drawRect(0, 0, 320, 240, 0x00123456);
+  EXPECT_EQ(countEqual(0, 0, 320, 240, 0x123456), 0);
+}
+
+// Colours are planes over the triangle, sampled at pixel centres and rounded.
+TEST_F(Raster, GouraudColoursAreInterpolatedAtPixelCentres) {
+  grBufferClear(0, 0, 0);
+  // Red runs 0 -> 160 over x = 0 .. 16: 10 per pixel, so pixel x gets 10 * (x + 0.5) -> 5, 15..
+  drawPolygon({vtx(0, 0, 0x000000), vtx(16, 0, 0xA00000), vtx(16, 4, 0xA00000), vtx(0, 4, 0x000000)});
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(rgb(x, 1) >> 16, static_cast<std::uint32_t>(10 * x + 5)) << x;
+  // Blue runs down the rows.
+  drawPolygon({vtx(20, 0, 0x0000), vtx(24, 0, 0x0000), vtx(24, 8, 0x0080), vtx(20, 8, 0x0080)});
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(rgb(21, y), static_cast<std::uint32_t>(16 * y + 8)) << y;
+}
+
+TEST_F(Raster, LinesCoverOnePixelAcrossTheMinorAxis) {
+  grBufferClear(0, 0, 0);
+  Vertex a = vtx(2, 10, 0xFFFFFF), b = vtx(12, 10, 0xFFFFFF);
+  grDrawLine(&a, &b);  // horizontal: row 10, x 2 .. 11
+  EXPECT_EQ(countEqual(0, 0, 40, 40, 0xFFFFFF), 10);
+  EXPECT_EQ(rgb(2, 10), 0xFFFFFFu);
+  EXPECT_EQ(rgb(11, 10), 0xFFFFFFu);
+  EXPECT_EQ(rgb(12, 10), 0u);
+  grBufferClear(0, 0, 0);
+  Vertex c = vtx(5, 1, 0x00FF00), d = vtx(5, 7, 0x00FF00);
+  grDrawLine(&c, &d);  // vertical: column 5, y 1 .. 6
+  EXPECT_EQ(countEqual(0, 0, 40, 40, 0x00FF00), 6);
+  EXPECT_EQ(rgb(5, 1), 0x00FF00u);
+  EXPECT_EQ(rgb(5, 6), 0x00FF00u);
+  grBufferClear(0, 0, 0);
+  Vertex e = vtx(0, 0, 0x0000FF), f = vtx(8, 8, 0x0000FF);
+  grDrawLine(&e, &f);  // diagonal: one pixel per row
+  EXPECT_EQ(countEqual(0, 0, 40, 40, 0x0000FF), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(rgb(i, i), 0x0000FFu) << i;
+  // A line of no length draws nothing.
+  grDrawLine(&a, &a);
+  EXPECT_EQ(countEqual(0, 0, 40, 40, 0xFFFFFF), 0);
+}
+
+TEST_F(Raster, SwapShowsTheBackBufferAndRenderBufferSelectsTheTarget) {
+  grBufferClear(0x000000FF, 0, 0);
+  grBufferSwap(1);
+  EXPECT_EQ(sgSwapCount(), 1u);
+  EXPECT_EQ(sgReadPixel(SG_BUFFER_FRONT, 3, 3) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(rgb(3, 3), 0u);  // the old front buffer
+  grRenderBuffer(GR_BUFFER_FRONTBUFFER);
+  drawRect(0, 0, 2, 2, 0x00FF00);
+  EXPECT_EQ(sgReadPixel(SG_BUFFER_FRONT, 1, 1) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(rgb(1, 1), 0u);
+}
+
+// Vertices far outside the screen, or not numbers, never write outside the buffers.
+TEST_F(Raster, WildVerticesAreClippedOrDropped) {
+  grBufferClear(0, 0, 0);
+  float inf = 1.0f / 0.0f, nan = 0.0f / 0.0f;
+  drawPolygon({vtx(-1e9f, -1e9f, 0xFF), vtx(1e9f, -1e9f, 0xFF), vtx(1e9f, 1e9f, 0xFF)});
+  EXPECT_GT(countEqual(0, 0, 320, 240, 0xFF), 0);
+  grBufferClear(0, 0, 0);
+  drawPolygon({vtx(nan, 0, 0xFF), vtx(100, 0, 0xFF), vtx(100, 100, 0xFF)});
+  drawPolygon({vtx(inf, 0, 0xFF), vtx(100, 0, 0xFF), vtx(100, 100, 0xFF)});
+  EXPECT_EQ(countEqual(0, 0, 320, 240, 0xFF), 0);
+  grDrawVertexArray(GR_POLYGON, 3, nullptr);
+  void* holes[3] = {nullptr, nullptr, nullptr};
+  grDrawVertexArray(GR_POLYGON, 3, holes);
+  grDrawLine(nullptr, nullptr);
+  EXPECT_EQ(countEqual(0, 0, 320, 240, 0xFF), 0);
+}
+
+class Raster16 : public Context {
+ protected:
+  void SetUp() override { open(SG_CARD_VOODOO3, false, 1); }
+};
+
+// 16-bit buffers hold RGB565, whatever the colour format; clears honour the colour and
+// depth masks.
+TEST_F(Raster16, BuffersAreRgb565AndClearsHonourMasks) {
+  grColorMask(FXTRUE, FXFALSE);
+  grDepthMask(FXTRUE);
+  grBufferClear(0x00FF0000 /* ABGR blue */, 0, 0x1234);
+  EXPECT_EQ(backRaw(0, 0), 0x001Fu);
+  EXPECT_EQ(sgReadRaw(SG_BUFFER_DEPTH, 5, 5), 0x1234u);
+  drawRect(0, 0, 1, 1, 0x00C08040);
+  EXPECT_EQ(backRaw(0, 0), static_cast<std::uint32_t>(((0xC0 >> 3) << 11) | ((0x80 >> 2) << 5) | (0x40 >> 3)));
+  grColorMask(FXFALSE, FXFALSE);
+  grBufferClear(0, 0, 0);  // only the depth buffer
+  EXPECT_EQ(backRaw(5, 5), 0x001Fu);
+  EXPECT_EQ(sgReadRaw(SG_BUFFER_DEPTH, 5, 5), 0u);
+  grColorMask(FXTRUE, FXFALSE);
+  grDepthMask(FXFALSE);
+  grBufferClear(0, 0, 0xFFFF);  // only colour
+  EXPECT_EQ(backRaw(5, 5), 0u);
+  EXPECT_EQ(sgReadRaw(SG_BUFFER_DEPTH, 5, 5), 0u);
+}
+
+// The mask-bit emulation: the depth buffer holds 0 or 65535, primitives are drawn at depth
+// 0 or 65535 and compared with EQUAL or NOTEQUAL.
+TEST_F(Raster16, DepthTestAndWrite) {
+  grDepthMask(FXTRUE);
+  grDepthBufferMode(GR_DEPTHBUFFER_ZBUFFER);
+  grDepthBufferFunction(GR_CMP_ALWAYS);
+  grBufferClear(0, 0, 0);
+  drawPolygon({vtx(0, 0, 0xFFFFFF, 0, 0, 65535), vtx(4, 0, 0xFFFFFF, 0, 0, 65535),
+               vtx(4, 4, 0xFFFFFF, 0, 0, 65535), vtx(0, 4, 0xFFFFFF, 0, 0, 65535)});
+  EXPECT_EQ(sgReadRaw(SG_BUFFER_DEPTH, 2, 2), 65535u);
+  EXPECT_EQ(sgReadRaw(SG_BUFFER_DEPTH, 5, 2), 0u);
+  struct Case {
+    FxU32 func;
+    float z;
+    bool insideDrawn, outsideDrawn;
+  } cases[] = {
+      {GR_CMP_NOTEQUAL, 65535, false, true},
+      {GR_CMP_EQUAL, 0, false, true},
+      {GR_CMP_EQUAL, 65535, true, false},
+      {GR_CMP_LESS, 100, true, false},
+      {GR_CMP_GREATER, 100, false, true},
+      {GR_CMP_NEVER, 0, false, false},
+  };
+  grDepthMask(FXFALSE);
+  for (const Case& c : cases) {
+    drawRect(0, 0, 8, 4, 0xFFFFFF);  // white again, depth untouched
+    grDepthBufferFunction(c.func);
+    drawPolygon({vtx(0, 0, 0, 0, 0, c.z), vtx(8, 0, 0, 0, 0, c.z), vtx(8, 4, 0, 0, 0, c.z),
+                 vtx(0, 4, 0, 0, 0, c.z)});
+    grDepthBufferFunction(GR_CMP_ALWAYS);
+    EXPECT_EQ(backRaw(2, 2) == 0, c.insideDrawn) << c.func;
+    EXPECT_EQ(backRaw(6, 2) == 0, c.outsideDrawn) << c.func;
+  }
+}
+
+}  // namespace
