@@ -331,8 +331,8 @@ void writeScreen(const Options& o) {
 
 void printBoxes() {
   for (const CapturedBox& b : capturedBoxes())
-    std::printf("box: title=\"%s\" icon=%s owner=%s text=\"%s\"\n", escaped(b.title).c_str(),
-                b.icon.c_str(), b.owner ? "window" : "none", escaped(b.text).c_str());
+    std::printf("box: title=\"%s\" icon=%s text=\"%s\" owner=%s\n", escaped(b.title).c_str(),
+                b.icon.c_str(), escaped(b.text).c_str(), b.owner ? "window" : "none");
 }
 
 struct Identification {

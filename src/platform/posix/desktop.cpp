@@ -2,6 +2,7 @@
 // debugger output, the clipboard and the shell, all recorded for tests.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -34,6 +35,31 @@ int defaultAnswer(std::uint32_t type) {
   };
   std::uint32_t buttons = type & 0xF;
   return buttons < 6 ? answers[buttons][button] : resultOk;
+}
+
+// Control and non-ASCII bytes as \n, \r, \t, \" and \xNN, so a box reads on one line.
+std::string oneLine(const std::string& text) {
+  std::string out;
+  char hex[8];
+  for (unsigned char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c == '"' || c == '\\') { out += '\\'; out.push_back(static_cast<char>(c)); }
+    else if (c < 0x20 || c >= 0x7F) { std::snprintf(hex, sizeof hex, "\\x%02X", c); out += hex; }
+    else out.push_back(static_cast<char>(c));
+  }
+  return out;
+}
+
+const char* iconName(std::uint32_t type) {
+  switch (type & 0xF0) {
+    case boxIconError: return "error";
+    case boxIconQuestion: return "question";
+    case boxIconWarning: return "warning";
+    case boxIconInformation: return "information";
+    default: return "none";
+  }
 }
 
 }  // namespace
@@ -187,6 +213,12 @@ int messageBox(WindowHandle owner, const char* text, const char* title, std::uin
   record.type = type;
   record.result = defaultAnswer(type);
   headless.messageBoxes.push_back(record);
+  // A headless run can show its boxes on the error stream (kestrine-host's tests read them).
+  const char* print = std::getenv("KESTRINE_PRINT_BOXES");
+  if (print && *print && *print != '0')
+    std::fprintf(stderr, "box: title=\"%s\" icon=%s text=\"%s\" owner=%s\n",
+                 oneLine(record.title).c_str(), iconName(type), oneLine(record.text).c_str(),
+                 owner ? "window" : "none");
   return record.result;
 }
 

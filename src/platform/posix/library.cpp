@@ -43,21 +43,30 @@ bool isRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool search(const std::string& file, std::string& found) {
-  if (const char* paths = std::getenv("LD_LIBRARY_PATH")) {
-    std::string_view list(paths);
-    while (!list.empty()) {
-      std::size_t colon = list.find(':');
-      std::string_view dir = list.substr(0, colon);
-      list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
-      if (dir.empty()) continue;
-      std::string candidate = std::string(dir) + "/" + file;
-      if (isRegularFile(candidate)) {
-        found = candidate;
-        return true;
-      }
+bool searchList(const char* paths, const std::string& file, std::string& found) {
+  if (!paths) return false;
+  std::string_view list(paths);
+  while (!list.empty()) {
+    std::size_t colon = list.find(':');
+    std::string_view dir = list.substr(0, colon);
+    list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    if (dir.empty()) continue;
+    std::string candidate = std::string(dir) + "/" + file;
+    if (isRegularFile(candidate)) {
+      found = candidate;
+      return true;
     }
   }
+  return false;
+}
+
+// KESTRINE_LIBRARY_PATH, when set, takes the place of the standard folders (and of the
+// dynamic loader's own search), so a run can be kept away from an installed driver.
+const char* pinnedFolders() { return std::getenv("KESTRINE_LIBRARY_PATH"); }
+
+bool search(const std::string& file, std::string& found) {
+  if (searchList(std::getenv("LD_LIBRARY_PATH"), file, found)) return true;
+  if (const char* pinned = pinnedFolders()) return searchList(pinned, file, found);
   for (const char* dir : standardFolders) {
     std::string candidate = std::string(dir) + "/" + file;
     if (isRegularFile(candidate)) {
@@ -97,7 +106,10 @@ LibraryHandle loadLibrary(const char* nameOrPath) {
   std::string path = slashes(nameOrPath);
   if (path.find('/') == std::string::npos) {
     std::string name = linuxName(path);
-    if (!search(name, path)) path = name;  // leave it to the dynamic loader's cache
+    if (!search(name, path)) {
+      if (pinnedFolders()) return nullptr;
+      path = name;  // leave it to the dynamic loader's cache
+    }
   }
   return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
