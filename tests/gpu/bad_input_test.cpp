@@ -88,11 +88,10 @@ TEST(DataPortBadInput, PortStillLoadsAfterGarbage) {
   std::mt19937 rng(77);
   const std::vector<uint32_t> stream = randomStream(rng, 200000);
   writeDataMem(stream.data(), static_cast<int32_t>(stream.size()));
-  // Drain a load or command in progress: zero words are pixels or command words, and once
-  // the port is in command state a zero word is ignored.
-  gpu.loadRowsLeft = std::min<int16_t>(gpu.loadRowsLeft, 1);
-  for (int k = 0; k < 40000 && (gpu.writeMode == 1 || gpu.cmdWordsExpected != 0); ++k)
-    writeData(0);
+  // Leave a load in progress as a program would (DMA direction off), then finish a command
+  // in progress: zero words are its words, and in command state a zero word is ignored.
+  writeStatus(0x04000000);
+  for (int k = 0; k < kCmdBufferWords && gpu.cmdWordsExpected != 0; ++k) writeData(0);
   ASSERT_EQ(gpu.writeMode, 0u);
   ASSERT_EQ(gpu.cmdWordsExpected, 0u);
   const uint32_t load[] = {0xA0000000, (100u << 16) | 200u, (1u << 16) | 2u, 0xBEEF1234};
