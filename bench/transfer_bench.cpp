@@ -1,0 +1,130 @@
+// VRAM image transfers beside memcpy of the same bytes in the same run: a 1024 x 512 load
+// through the slice fast path and through the data port's block entry, a 1024 x 512 store
+// through a slice, a full-VRAM fill and a 512 x 512 move. And a DMA chain of 100 000
+// packets of environment commands, in packets per second.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gpu/data_port.h"
+#include "gpu/dma.h"
+#include "gpu/gpu_state.h"
+
+namespace {
+
+constexpr uint32_t kImageWords = kVramPixels / 2;  // 1024 x 512 pixels
+constexpr int64_t kImageBytes = int64_t{kVramPixels} * 2;
+
+std::vector<uint32_t>& ram() {
+  static std::vector<uint32_t> image = [] {
+    std::vector<uint32_t> v(kRamWords);
+    for (uint32_t i = 0; i < kRamWords; ++i) v[i] = i * 0x00010003u;
+    return v;
+  }();
+  return image;
+}
+
+void command(uint32_t w0, uint32_t w1, uint32_t w2) {
+  writeData(w0);
+  writeData(w1);
+  writeData(w2);
+}
+
+void BM_MemcpyImage(benchmark::State& state) {
+  const uint32_t* src = ram().data();
+  for (auto _ : state) {
+    std::memcpy(vram.data(), src, kImageBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+BENCHMARK(BM_MemcpyImage);
+
+void BM_LoadSliceIn(benchmark::State& state) {
+  for (auto _ : state) {
+    command(0xA0000000, 0x00000000, (512u << 16) | 1024u);
+    dmaSliceIn(ram().data(), 0, kImageWords);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+BENCHMARK(BM_LoadSliceIn);
+
+void BM_LoadWriteDataMem(benchmark::State& state) {
+  for (auto _ : state) {
+    command(0xA0000000, 0x00000000, (512u << 16) | 1024u);
+    writeDataMem(ram().data(), static_cast<int32_t>(kImageWords));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+BENCHMARK(BM_LoadWriteDataMem);
+
+void BM_StoreSliceOut(benchmark::State& state) {
+  for (auto _ : state) {
+    command(0xC0000000, 0x00000000, (512u << 16) | 1024u);
+    dmaSliceOut(ram().data(), 0, kImageWords);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+BENCHMARK(BM_StoreSliceOut);
+
+void BM_FillVram(benchmark::State& state) {
+  for (auto _ : state) {
+    command(0x02123456, 0x00000000, (511u << 16) | 1023u);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+BENCHMARK(BM_FillVram);
+
+void BM_MemcpyMove(benchmark::State& state) {
+  // The same bytes as the move: 512 rows of 512 pixels, 1024 pixels apart.
+  for (auto _ : state) {
+    for (int r = 0; r < 512; ++r)
+      std::memcpy(&vram[size_t(r) * 1024 + 512], &vram[size_t(r) * 1024], 1024);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 512 * 1024);
+}
+BENCHMARK(BM_MemcpyMove);
+
+void BM_Move512(benchmark::State& state) {
+  for (auto _ : state) {
+    writeData(0x80000000);
+    writeData(0x00000000);
+    writeData(0x00000200);
+    writeData((512u << 16) | 512u);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 512 * 1024);
+}
+BENCHMARK(BM_Move512);
+
+// 100 000 packets of two environment commands each, linked in address order.
+void BM_ChainEnvironmentPackets(benchmark::State& state) {
+  constexpr uint32_t kPackets = 100000;
+  std::vector<uint32_t> image(kRamWords, 0);
+  const uint32_t cycle[] = {0xE1000208, 0xE2000000, 0xE3000000, 0xE403C140,
+                            0xE5000000, 0xE6000000};
+  for (uint32_t p = 0; p < kPackets; ++p) {
+    const uint32_t at = 16 + p * 3;
+    const uint32_t next = p + 1 < kPackets ? (at + 3) * 4 : 0xFFFFFF;
+    image[at] = (2u << 24) | next;
+    image[at + 1] = cycle[(2 * p) % 6];
+    image[at + 2] = cycle[(2 * p + 1) % 6];
+  }
+  for (auto _ : state) {
+    dmaChain(image.data(), 16 * 4);
+    benchmark::DoNotOptimize(display.drawRight);
+  }
+  state.counters["packets"] =
+      benchmark::Counter(kPackets, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ChainEnvironmentPackets);
+
+}  // namespace
+
+BENCHMARK_MAIN();
