@@ -19,3 +19,11 @@ if(NOT WIN32)
                                KESTRINE_GLIDE2_DIR="${_glide2_dir}")
   endif()
 endif()
+
+# The exports test loads the built plugin library itself.
+if(NOT WIN32 AND TARGET host_exports_test)
+  add_dependencies(host_exports_test gpuKestrine)
+  target_compile_definitions(host_exports_test PRIVATE
+                             KESTRINE_PLUGIN_PATH="$<TARGET_FILE:gpuKestrine>")
+  target_link_libraries(host_exports_test PRIVATE ${CMAKE_DL_LIBS})
+endif()
