@@ -64,7 +64,10 @@ bool startRegionList() {
   return true;
 }
 
-RegionNode* firstFit(uint32_t size) {
+// The first free node of at least `size` bytes, split when larger. Null when none fits, or
+// when the heap refused the node to split off (`refused` is then set).
+RegionNode* firstFit(uint32_t size, bool& refused) {
+  refused = false;
   for (RegionNode* node = texMemory.regionList; node; node = node->next) {
     if (!node->free || node->size < size) continue;
     if (node->size == size) {
@@ -73,7 +76,10 @@ RegionNode* firstFit(uint32_t size) {
       return node;
     }
     RegionNode* used = newNode<RegionNode>();
-    if (!used) return nullptr;
+    if (!used) {
+      refused = true;
+      return nullptr;
+    }
     // The used part takes the top end of the free stretch.
     used->start = node->start + node->size - size;
     used->size = size;
@@ -239,10 +245,13 @@ uint32_t lookupWindowTexture(int depth, int page, uint16_t x, uint16_t y, uint16
 }
 
 RegionNode* allocRegion(uint32_t size) {
-  if (RegionNode* node = firstFit(size)) return node;
+  bool refused = false;
+  if (RegionNode* node = firstFit(size, refused)) return node;
+  // A refused node fails the request; only running out of space flushes the area.
+  if (refused) return nullptr;
   resetWindowCache();
   if (!startRegionList()) return nullptr;
-  return firstFit(size);
+  return firstFit(size, refused);
 }
 
 void freeRegion(RegionNode* node) {

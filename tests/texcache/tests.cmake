@@ -1,0 +1,10 @@
+# The texture cache's test programs take GoogleTest's own main.
+if(NOT WIN32)
+  file(GLOB _texcache_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+  foreach(_src ${_texcache_tests})
+    get_filename_component(_name ${_src} NAME_WE)
+    if(TARGET texcache_${_name})
+      target_link_libraries(texcache_${_name} PRIVATE GTest::gtest_main)
+    endif()
+  endforeach()
+endif()
