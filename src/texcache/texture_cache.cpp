@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "gpu/gpu_state.h"
 #include "host/glide_binding.h"
@@ -166,26 +167,27 @@ void makePaletteCurrent(int depth, int page) {
 
 // --- Texture windows --------------------------------------------------------------------
 
-// A page texel (u, v in 0..255) as the card texture holds it.
+// One page row (v in 0..255) as the 256 texels the card texture holds.
 template <int Depth>
-struct PageTexels {
-  const int x0, y0;
-  const uint32_t offset;  // palette offset of a 4-bit page
-  explicit PageTexels(int page)
-      : x0(pageVramX(page)), y0(pageVramY(page)), offset(uint32_t(page & 15) * 16u) {}
-  const uint16_t* row(int v) const { return vramRow(y0 + v); }
-  uint16_t at(const uint16_t* row, int u) const {
-    if constexpr (Depth == kDepth4) {
-      const uint16_t p = row[(x0 + (u >> 2)) & (kVramWidth - 1)];
-      return uint16_t(((p >> ((u & 3) * 4)) & 0xF) + offset);
-    } else if constexpr (Depth == kDepth8) {
-      const uint16_t p = row[(x0 + (u >> 1)) & (kVramWidth - 1)];
-      return uint16_t((p >> ((u & 1) * 8)) & 0xFF);
-    } else {
-      return convertTexel15(row[(x0 + u) & (kVramWidth - 1)]);
+void convertPageRow(int page, int v, uint16_t* out) {
+  const uint16_t* row = vramRow(pageVramY(page) + v);
+  const int x0 = pageVramX(page);
+  if constexpr (Depth == kDepth4) {
+    const uint16_t offset = uint16_t((page & 15) * 16);
+    for (int i = 0; i < 64; ++i) {
+      const uint16_t p = row[x0 + i];
+      for (int k = 0; k < 4; ++k) out[i * 4 + k] = uint16_t(((p >> (4 * k)) & 0xF) + offset);
     }
+  } else if constexpr (Depth == kDepth8) {
+    for (int i = 0; i < 128; ++i) {
+      const uint16_t p = row[(x0 + i) & (kVramWidth - 1)];
+      out[i * 2] = p & 0xFF;
+      out[i * 2 + 1] = p >> 8;
+    }
+  } else {
+    for (int i = 0; i < kPageTexels; ++i) out[i] = convertTexel15(row[(x0 + i) & (kVramWidth - 1)]);
   }
-};
+}
 
 // Builds the window texture (texW x texH texels) into convertBuffer: destination texel
 // (i, j) takes the window texel at page column ox + i * stepX / 256 and page row
@@ -193,18 +195,22 @@ struct PageTexels {
 // coordinates do. With steps of 256 this is the window copied straight.
 template <int Depth>
 void buildWindow(int page, int ox, int oy, int texW, int texH, uint32_t stepX, uint32_t stepY) {
-  const PageTexels<Depth> texels(page);
+  using Texel = std::conditional_t<Depth == kDepth15, uint16_t, uint8_t>;
+  Texel* const out = reinterpret_cast<Texel*>(convertBuffer);
   uint8_t columns[kPageTexels];
   for (int i = 0; i < texW; ++i) columns[i] = uint8_t(ox + int((uint32_t(i) * stepX) >> 8));
+  uint16_t source[kPageTexels];
+  int lastV = -1;
   for (int j = 0; j < texH; ++j) {
-    const uint16_t* row = texels.row((oy + int((uint32_t(j) * stepY) >> 8)) & 255);
-    if constexpr (Depth == kDepth15) {
-      uint16_t* out = reinterpret_cast<uint16_t*>(convertBuffer) + j * texW;
-      for (int i = 0; i < texW; ++i) out[i] = texels.at(row, columns[i]);
-    } else {
-      uint8_t* out = convertBuffer + j * texW;
-      for (int i = 0; i < texW; ++i) out[i] = uint8_t(texels.at(row, columns[i]));
+    const int v = (oy + int((uint32_t(j) * stepY) >> 8)) & 255;
+    Texel* dst = out + j * texW;
+    if (v == lastV) {  // a stretched window repeats rows
+      std::memcpy(dst, dst - texW, size_t(texW) * sizeof(Texel));
+      continue;
     }
+    lastV = v;
+    convertPageRow<Depth>(page, v, source);
+    for (int i = 0; i < texW; ++i) dst[i] = Texel(source[columns[i]]);
   }
 }
 
