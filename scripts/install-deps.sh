@@ -3,7 +3,7 @@
 # Only what is missing is installed. KESTRINE_DEPS=native skips the Windows toolchain and
 # Wine (enough for the demo).
 set -euo pipefail
-want=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev console-data)
+want=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev console-data)
 if [ "${KESTRINE_DEPS:-all}" != "native" ]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth)
 fi

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#if defined(KESTRINE_HAVE_ZLIB)
 #include <zlib.h>
+#endif
 
 #include "demo_stream.h"
 #include "gpudump.h"
@@ -104,6 +106,9 @@ std::uint32_t bigEndian(const std::uint8_t* p) {
 }
 
 TEST(PngWriter, ZlibDecodesThePictureAndEveryChunkCrcHolds) {
+#if !defined(KESTRINE_HAVE_ZLIB)
+  GTEST_SKIP() << "zlib (zlib1g-dev) is not installed; it is the decoder this test checks against";
+#else
   // Big enough for several stored blocks.
   const int w = 300, h = 250;
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
@@ -139,6 +144,7 @@ TEST(PngWriter, ZlibDecodesThePictureAndEveryChunkCrcHolds) {
     EXPECT_EQ(raw[static_cast<std::size_t>(y) * (w * 3 + 1)], 0);
     ASSERT_EQ(std::memcmp(&raw[static_cast<std::size_t>(y) * (w * 3 + 1) + 1], &rgb[static_cast<std::size_t>(y) * w * 3], w * 3), 0);
   }
+#endif
 }
 
 TEST(PngWriter, PixelFormatsWidenToEightBits) {

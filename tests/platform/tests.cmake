@@ -9,13 +9,15 @@ if(NOT WIN32)
   endforeach()
 endif()
 
-# kestrine-host's file formats are tested from its own sources, with zlib as the decoder.
+# kestrine-host's file formats are tested from its own sources; zlib, when present, is the
+# independent decoder the PNG test checks against.
 if(NOT WIN32 AND TARGET platform_host_files_test)
+  target_sources(platform_host_files_test PRIVATE ${CMAKE_SOURCE_DIR}/host/gpudump.cpp
+                 ${CMAKE_SOURCE_DIR}/host/png_writer.cpp ${CMAKE_SOURCE_DIR}/host/demo_stream.cpp)
+  target_include_directories(platform_host_files_test PRIVATE ${CMAKE_SOURCE_DIR}/host)
   find_package(ZLIB)
   if(ZLIB_FOUND)
-    target_sources(platform_host_files_test PRIVATE ${CMAKE_SOURCE_DIR}/host/gpudump.cpp
-                   ${CMAKE_SOURCE_DIR}/host/png_writer.cpp ${CMAKE_SOURCE_DIR}/host/demo_stream.cpp)
-    target_include_directories(platform_host_files_test PRIVATE ${CMAKE_SOURCE_DIR}/host)
     target_link_libraries(platform_host_files_test PRIVATE ZLIB::ZLIB)
+    target_compile_definitions(platform_host_files_test PRIVATE KESTRINE_HAVE_ZLIB=1)
   endif()
 endif()
