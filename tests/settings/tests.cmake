@@ -8,3 +8,10 @@ if(NOT WIN32)
     endif()
   endforeach()
 endif()
+
+# Under Wine: the settings registry test shares the prefix's registry with the other runs
+# that save settings, so it takes their lock, and it takes GoogleTest's own main.
+if(WIN32 AND TARGET e2e_settings_registry_test)
+  target_link_libraries(e2e_settings_registry_test PRIVATE gtest_main)
+  set_tests_properties(e2e_settings_registry_test PROPERTIES RESOURCE_LOCK e2e_registry)
+endif()
