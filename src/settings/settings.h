@@ -9,8 +9,7 @@
 #include <cstdint>
 
 // One quick configuration. Every u8 field holds a value index; the labels of the values are
-// in the settings item table. The field order is the order of the registry layout's
-// description and is kept as it is.
+// in the settings item table. The fields are kept in this order.
 struct Settings {
   uint8_t bilinearFiltering = 0;     // 0 Disabled, 1 Enabled, 2 Enabled w/o Sprites
   uint8_t bfAdjustSprites = 1;       // 0 Disabled, 1 Enabled
