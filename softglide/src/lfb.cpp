@@ -101,6 +101,7 @@ extern "C" FxBool GLIDE_CALL grLfbWriteRegion(GrBuffer_t dst_buffer, FxU32 dst_x
   std::uint32_t w = dst_x < c.width ? (src_width < c.width - dst_x ? src_width : c.width - dst_x) : 0;
   std::uint32_t h = dst_y < c.height ? (src_height < c.height - dst_y ? src_height : c.height - dst_y) : 0;
   if (w != src_width || h != src_height) reject(t);
+  if (w == 0 || h == 0) return FXFALSE;
   const std::uint8_t* src = static_cast<const std::uint8_t*>(src_data);
   std::uint32_t cf = state.rs.lfbWriteColorFormat;
   std::uint32_t ca = state.rs.lfbConstantAlpha & 0xFF;
