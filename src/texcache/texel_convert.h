@@ -4,10 +4,15 @@
 #include <cstdint>
 
 // A 15-bit VRAM texel (red bits 0-4, green 5-9, blue 10-14, semi-transparency bit 15) as
-// ARGB1555: red and blue change places and the alpha bit is the inverse of bit 15.
+// ARGB1555 with red and blue changing places. The alpha bit carries the semi-transparency
+// bit, as the alpha of palette entries does: the blends of semi-transparent primitives mix
+// only texels whose alpha is set. Every texel is converted alike except opaque black
+// (0x8000): the card keys out colour 0, which must remove only the transparent texel 0x0000,
+// so opaque black becomes the darkest grey the format holds.
+inline constexpr uint16_t kOpaqueBlack1555 = 0x8421;
 constexpr uint16_t convertTexel15(uint16_t p) {
-  return static_cast<uint16_t>(((p & 0x1F) << 10) | (p & 0x03E0) | ((p >> 10) & 0x1F) |
-                               ((p & 0x8000) ? 0 : 0x8000));
+  if (p == 0x8000) return kOpaqueBlack1555;
+  return static_cast<uint16_t>(((p & 0x1F) << 10) | (p & 0x03E0) | ((p >> 10) & 0x1F) | (p & 0x8000));
 }
 
 // A channel of 5 bits widened to 8 so that 31 becomes 255.

@@ -156,14 +156,14 @@ TEST_F(TextureCacheTest, PageConversions) {
   EXPECT_EQ(convertBuffer[254], 0x34);
   EXPECT_EQ(convertBuffer[255], 0x12);
 
-  row[64] = 0x801F;   // red with the semi-transparency bit
-  row[65] = 0x0000;   // transparent
-  row[66] = 0x7C00;   // blue
+  // 15-bit: red and blue swap places, bit 15 stays the alpha (semi-transparency) bit, and
+  // only the transparent texel has colour 0.
+  const uint16_t vramTexels[] = {0x801F, 0x0000, 0x7C00, 0x8000, 0x03E0, 0xFFFF, 0x0001};
+  const uint16_t cardTexels[] = {0xFC00, 0x0000, 0x001F, 0x8421, 0x03E0, 0xFFFF, 0x0400};
+  for (int i = 0; i < 7; ++i) row[64 + i] = vramTexels[i];
   draw(kDepth15, 1, 5, 5);
   const uint16_t* t = reinterpret_cast<const uint16_t*>(convertBuffer);
-  EXPECT_EQ(t[0], 0x7C00);
-  EXPECT_EQ(t[1], 0x8000);
-  EXPECT_EQ(t[2], 0x801F);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(t[i], cardTexels[i]) << i;
 }
 
 TEST_F(TextureCacheTest, PagesAtTheRightEdgeWrapToTheRowStart) {
