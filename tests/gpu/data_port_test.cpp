@@ -284,4 +284,23 @@ TEST_F(DataPortTest, ImageLoadThroughSingleWords) {
   EXPECT_EQ(gpu.cmdWordsExpected, 9u);
 }
 
+// The polyline handler rewrites the size of its code; a command takes the size in force
+// when its first word arrives, and an oversized entry never outgrows the command buffer.
+TEST_F(DataPortTest, CommandSizeIsTakenWhenTheFirstWordArrives) {
+  writeData(0x48000000);
+  commandSizeTable[0x48] = 7;
+  for (int i = 0; i < 4; ++i) writeData(0x11);
+  EXPECT_EQ(gpu.cmdWordsExpected, 0u);  // still the 5 words it started with
+  writeData(0x48000000);
+  EXPECT_EQ(gpu.cmdWordsExpected, 7u);
+  for (int i = 0; i < 6; ++i) writeData(0x22);
+  EXPECT_EQ(gpu.cmdWordsExpected, 0u);
+
+  commandSizeTable[0x48] = 255;
+  writeData(0x48000000);
+  EXPECT_EQ(gpu.cmdWordsExpected, static_cast<uint32_t>(kCmdBufferWords));
+  for (int i = 1; i < kCmdBufferWords; ++i) writeData(0x33);
+  EXPECT_EQ(gpu.cmdWordsExpected, 0u);
+}
+
 }  // namespace
