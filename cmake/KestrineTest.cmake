@@ -6,15 +6,16 @@ if(WIN32)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   endif()
-  set(KESTRINE_GTEST_LIBS gtest gmock)
+  set(KESTRINE_GTEST_LIBS gtest_main gtest gmock)
 else()
   find_package(GTest REQUIRED)
-  set(KESTRINE_GTEST_LIBS GTest::gtest GTest::gmock)
+  set(KESTRINE_GTEST_LIBS GTest::gtest_main GTest::gtest GTest::gmock)
 endif()
 include(GoogleTest)
 
 # kestrine_add_gtest(<name> <sources...> [LIBS <libs...>])
-# One test program linking the plugin core, the test support code and GoogleTest.
+# One test program linking the plugin core, the test support code and GoogleTest with its
+# own main.
 # Natively each test case is its own CTest test; under Wine the program is one test,
 # because each Wine start costs about a second.
 function(kestrine_add_gtest name)
