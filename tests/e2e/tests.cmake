@@ -111,3 +111,9 @@ else()
   set_tests_properties(e2e_settings_persist PROPERTIES RESOURCE_LOCK e2e_registry ENVIRONMENT
     "LD_LIBRARY_PATH=${_e2e}/softglide;KESTRINE_REGISTRY_FILE=${_e2e}/softglide/persist.reg")
 endif()
+
+# The Win32 platform backend's own test program takes GoogleTest's main.
+if(WIN32 AND TARGET e2e_platform_win32_test)
+  target_link_libraries(e2e_platform_win32_test PRIVATE gtest_main)
+  set_tests_properties(e2e_platform_win32_test PROPERTIES RESOURCE_LOCK e2e_registry)
+endif()
