@@ -66,6 +66,7 @@ struct PluginIdentification {
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(HostWord) == 4);
 static_assert(sizeof(HostWord[kHostRecordWords]) == 100);
+static_assert(hostword::kStatus * sizeof(HostWord) == 32, "the status word is at byte 32");
 static_assert(offsetof(PluginIdentification, name) == 0);
 static_assert(offsetof(PluginIdentification, author) == 4);
 static_assert(offsetof(PluginIdentification, type) == 8);
