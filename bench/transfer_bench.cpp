@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framebuffer/image_transfer.h"
 #include "gpu/data_port.h"
 #include "gpu/dma.h"
 #include "gpu/gpu_state.h"
@@ -79,6 +80,16 @@ void BM_FillVram(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kImageBytes);
 }
 BENCHMARK(BM_FillVram);
+
+// The VRAM part of the fill alone, without the texture cache and card bookkeeping.
+void BM_FillVramRectOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    fillVramRect(0, 0, 1024, 512, 0x1234);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+BENCHMARK(BM_FillVramRectOnly);
 
 void BM_MemcpyMove(benchmark::State& state) {
   // The same bytes as the move: 512 rows of 512 pixels, 1024 pixels apart.

@@ -68,13 +68,13 @@ void fillVramRect(int32_t x, int32_t y, int32_t width, int32_t height, uint16_t 
   width = std::min(width, kVramWidth - x);
   height = std::min(height, kVramHeight - y);
   if (width < 1 || height < 1) return;
-  uint16_t* row = &vram[static_cast<size_t>(y * kVramWidth + x)];
-  if (width == kVramWidth) {  // whole rows are contiguous
-    std::fill_n(row, static_cast<size_t>(width) * static_cast<size_t>(height), pixel);
-    return;
-  }
-  for (int32_t r = 0; r < height; ++r, row += kVramWidth)
-    std::fill_n(row, static_cast<size_t>(width), pixel);
+  // The first row is stored pixel by pixel; every further row is a block copy of it, which
+  // the C library does with the widest stores the processor has.
+  uint16_t* first = &vram[static_cast<size_t>(y * kVramWidth + x)];
+  std::fill_n(first, static_cast<size_t>(width), pixel);
+  const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint16_t);
+  uint16_t* row = first + kVramWidth;
+  for (int32_t r = 1; r < height; ++r, row += kVramWidth) std::memcpy(row, first, rowBytes);
 }
 
 void copyVramRect(int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width,
