@@ -4,6 +4,8 @@
 
 #include "gpu/control_port.h"
 #include "gpu/gpu_state.h"
+#include "render/render_state.h"
+#include "render/vertex_pipeline.h"
 #include "host/host_interface.h"
 #include "host/port_entries.h"
 #include "host/window_proc.h"
@@ -32,7 +34,16 @@ TEST_F(Lifecycle, InitRunsItsStepsAndReportsReady) {
   display.drawRight = 100;
   vram[5] = 0x1234;
   settingsRecords.activeIndex = 2;
+  renderStats.triDrawn = 9;
+  renderState.texturedColour = colourHalf;
+  renderState.untexturedColour = colourHalf;
   EXPECT_EQ(gpuInit(), 0);
+  EXPECT_EQ(renderStats.triDrawn, 0u);
+  // The conversions of "Bright", whatever was in force.
+  EXPECT_EQ(renderState.texturedColour, &colourDouble);
+  EXPECT_EQ(renderState.spriteColour, &colourDouble);
+  EXPECT_EQ(renderState.untexturedColour, &colourNormal);
+  EXPECT_EQ(renderState.tileColour, &colourNormal);
   EXPECT_TRUE(lifecycle.initialised);
   EXPECT_TRUE(lifecycle.glideReady);
   EXPECT_EQ(gpu.controlWords[8], 0u);
@@ -218,12 +229,16 @@ TEST_F(Lifecycle, ShutdownClosesSavesAndUnloads) {
 TEST_F(Lifecycle, OpenAfterShutdownInitialisesAgain) {
   ASSERT_EQ(gpuInit(), 0);
   ASSERT_EQ(gpuShutdown(), 0);
+  display.displayWidth = 640;
+  vram[100] = 0x7FFF;
   rec.clear();
   EXPECT_EQ(gpuOpen(window), 0);
   EXPECT_TRUE(lifecycle.initialised);
   EXPECT_TRUE(lifecycle.contextOpen);
   EXPECT_EQ(rec.count("grGlideInit"), 1u);
   EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
+  EXPECT_EQ(display.displayWidth, 256) << "the display records are reset again";
+  EXPECT_EQ(vram[100], 0x7FFF) << "VRAM is not";
 }
 
 TEST_F(Lifecycle, BansheeDefersTheContextToTheFirstPortAccess) {
