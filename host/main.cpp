@@ -48,6 +48,7 @@ struct Options {
   int frames = 3;
   Delivery delivery = Delivery::mem;
   bool open = true;
+  bool table = false;  // drive the plugin through psepInitialize's record
 };
 
 struct Stats {
@@ -66,6 +67,8 @@ void usage() {
       "  --gp0-via MODE        mem (GPUwriteDataMem), port (GPUwriteData), slice\n"
       "                        (GPUdmaSliceIn) or chain (GPUdmaChain); reads follow\n"
       "  --no-open             play without GPUopen (the ports open on demand)\n"
+      "  --table               call the plugin through the entries psepInitialize puts in\n"
+      "                        the host record (GP0 words one by one, or DMA)\n"
       "scenarios:\n"
       "  --identify            print the identification exports and psepIdentify's record\n"
       "  --init                GPUinit then GPUshutdown, printing both results\n"
@@ -107,6 +110,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
       else return false;
     } else if (a == "--no-open") {
       o.open = false;
+    } else if (a == "--table") {
+      o.table = true;
     } else if (a == "--identify") {
       o.scenario = Scenario::identify;
     } else if (a == "--init") {
@@ -128,9 +133,32 @@ std::string outPath(const Options& o, const char* name) {
   return p + name;
 }
 
+// Words of the host interface record: pointer-sized, 25 of them.
+using HostWord = std::uintptr_t;
+constexpr int kRecordWords = 25;
+
 class Player {
  public:
   Player(PluginApi& api, Delivery delivery) : api_(api), delivery_(delivery), ram_(kRamWords, 0) {}
+
+  // Hands the plugin the host record (RAM image in word 0, window in word 2); from then on
+  // every call goes through the entries the plugin wrote into it.
+  bool attachTable(void* window) {
+    record_[0] = reinterpret_cast<HostWord>(ram_.data());
+    record_[2] = reinterpret_cast<HostWord>(window);
+    if (api_.psepInitialize(record_) != 0) return false;
+    for (int word : {12, 13, 14, 15, 17, 18, 19, 20, 21, 22, 23})
+      if (record_[word] == 0) return false;
+    table_ = true;
+    return true;
+  }
+  bool table() const { return table_; }
+  std::uint32_t statusInRecord() const { return static_cast<std::uint32_t>(record_[8]); }
+
+  std::int32_t init() { return table_ ? entry<std::int32_t (HOST_CALL*)()>(12)() : api_.GPUinit(); }
+  std::int32_t shutdown() { return table_ ? entry<std::int32_t (HOST_CALL*)()>(13)() : api_.GPUshutdown(); }
+  std::int32_t open(void* window) { return table_ ? entry<std::int32_t (HOST_CALL*)()>(14)() : api_.GPUopen(window); }
+  std::int32_t close() { return table_ ? entry<std::int32_t (HOST_CALL*)()>(15)() : api_.GPUclose(); }
 
   void play(const std::vector<Packet>& packets) {
     for (const Packet& p : packets) play(p);
@@ -145,11 +173,11 @@ class Player {
         break;
       case kPacketGp1:
         stats.gp1Words += p.words.size();
-        for (std::uint32_t w : p.words) api_.GPUwriteStatus(w);
+        for (std::uint32_t w : p.words) writeStatus(w);
         break;
       case kPacketVsync:
         ++stats.vsyncs;
-        api_.GPUupdateLace();
+        updateLace();
         pumpMessages();
         break;
       case kPacketDiscardRead: {
@@ -166,7 +194,6 @@ class Player {
       case kPacketTraceBegin:
       case kPacketGpuVersion:
       case kPacketInterlaceField:
-        break;
       case kPacketGameId:
       case kPacketVideoFormat:
       case kPacketComment:
@@ -177,28 +204,62 @@ class Player {
     }
   }
 
-  std::vector<std::uint32_t>& ram() { return ram_; }
   Stats stats;
 
  private:
+  template <typename Fn>
+  Fn entry(int word) const {
+    return reinterpret_cast<Fn>(record_[word]);
+  }
+
+  void writeData(std::uint32_t w) {
+    if (table_) entry<void (HOST_CALL*)(std::uint32_t)>(20)(w);
+    else api_.GPUwriteData(w);
+  }
+  void writeStatus(std::uint32_t w) {
+    if (table_) entry<void (HOST_CALL*)(std::uint32_t)>(22)(w);
+    else api_.GPUwriteStatus(w);
+  }
+  std::uint32_t readData() {
+    return table_ ? entry<std::uint32_t (HOST_CALL*)()>(21)() : api_.GPUreadData();
+  }
+  void updateLace() {
+    if (table_) entry<void (HOST_CALL*)(std::uint32_t)>(23)(0);
+    else api_.GPUupdateLace();
+  }
+  void sliceIn(std::uint32_t index, std::uint32_t count) {
+    if (table_) entry<std::int32_t (HOST_CALL*)(std::uint32_t, std::uint32_t)>(17)(index, count);
+    else api_.GPUdmaSliceIn(ram_.data(), index, count);
+  }
+  void sliceOut(std::uint32_t index, std::uint32_t count) {
+    if (table_) entry<std::int32_t (HOST_CALL*)(std::uint32_t, std::uint32_t)>(18)(index, count);
+    else api_.GPUdmaSliceOut(ram_.data(), index, count);
+  }
+  void chain(std::uint32_t address) {
+    if (table_) entry<std::int32_t (HOST_CALL*)(std::uint32_t)>(19)(address);
+    else api_.GPUdmaChain(ram_.data(), address);
+  }
+
   void writeGp0(const std::vector<std::uint32_t>& words) {
     if (words.empty()) return;
     switch (delivery_) {
+      case Delivery::mem:
+        if (!table_) {
+          std::vector<std::uint32_t> copy = words;  // the plugin may not keep the host's words
+          api_.GPUwriteDataMem(copy.data(), static_cast<std::int32_t>(copy.size()));
+          break;
+        }
+        [[fallthrough]];  // the record has no entry for a block of words
       case Delivery::port:
-        for (std::uint32_t w : words) api_.GPUwriteData(w);
+        for (std::uint32_t w : words) writeData(w);
         break;
-      case Delivery::mem: {
-        std::vector<std::uint32_t> copy = words;  // the plugin may not keep the host's words
-        api_.GPUwriteDataMem(copy.data(), static_cast<std::int32_t>(copy.size()));
-        break;
-      }
       case Delivery::slice: {
         // Through the RAM image in pieces that fit after the first 4 KiB.
         const std::size_t base = 1024, room = kRamWords - base;
         for (std::size_t done = 0; done < words.size();) {
           std::size_t n = std::min(room, words.size() - done);
           std::memcpy(&ram_[base], &words[done], n * 4);
-          api_.GPUdmaSliceIn(ram_.data(), static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(n));
+          sliceIn(static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(n));
           done += n;
         }
         break;
@@ -222,7 +283,7 @@ class Player {
             at += n + 1;
             done += n;
           }
-          api_.GPUdmaChain(ram_.data(), static_cast<std::uint32_t>(base * 4));
+          chain(static_cast<std::uint32_t>(base * 4));
         }
         break;
       }
@@ -236,12 +297,12 @@ class Player {
       const std::size_t base = 1024, room = kRamWords - base;
       for (std::size_t done = 0; done < n;) {
         std::size_t k = std::min(room, n - done);
-        api_.GPUdmaSliceOut(ram_.data(), static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(k));
+        sliceOut(static_cast<std::uint32_t>(base), static_cast<std::uint32_t>(k));
         std::memcpy(&got[done], &ram_[base], k * 4);
         done += k;
       }
-    } else if (delivery_ == Delivery::port) {
-      for (std::uint32_t& w : got) w = api_.GPUreadData();
+    } else if (delivery_ == Delivery::port || table_) {
+      for (std::uint32_t& w : got) w = readData();
     } else {
       api_.GPUreadDataMem(got.data(), static_cast<std::int32_t>(n));
     }
@@ -251,6 +312,8 @@ class Player {
   PluginApi& api_;
   Delivery delivery_;
   std::vector<std::uint32_t> ram_;
+  HostWord record_[kRecordWords] = {};
+  bool table_ = false;
 };
 
 bool loadStream(const Options& o, std::vector<Packet>& packets) {
@@ -385,10 +448,14 @@ int play(PluginApi& api, const Options& o) {
   }
 
   startBoxCapture();
-  std::printf("GPUinit: %d\n", api.GPUinit());
   void* window = createHostWindow("kestrine-host", 646, 505);
-  if (o.open) std::printf("GPUopen: %d\n", api.GPUopen(window));
   Player player(api, o.delivery);
+  if (o.table && !player.attachTable(window)) {
+    std::fprintf(stderr, "kestrine-host: psepInitialize did not fill the host record\n");
+    return 1;
+  }
+  std::printf("GPUinit: %d\n", player.init());
+  if (o.open) std::printf("GPUopen: %d\n", player.open(window));
   player.play(packets);
   const Stats& s = player.stats;
   std::printf("played %zu packets: %zu GP0 words, %zu GP1 words, %zu retraces, %zu words read",
@@ -396,6 +463,7 @@ int play(PluginApi& api, const Options& o) {
   if (s.readbackWords) std::printf(", %zu of %zu read-back words differ", s.readbackDiffers, s.readbackWords);
   if (s.skipped) std::printf(", %zu unknown packets skipped", s.skipped);
   std::printf("\n");
+  if (player.table()) std::printf("status word in the host record: 0x%08X\n", player.statusInRecord());
   std::printf("GPUreadStatus: 0x%08X\n", api.GPUreadStatus());
 
   int status = 0;
@@ -409,8 +477,8 @@ int play(PluginApi& api, const Options& o) {
       status = 1;
     }
   }
-  std::printf("GPUclose: %d\n", api.GPUclose());
-  std::printf("GPUshutdown: %d\n", api.GPUshutdown());
+  std::printf("GPUclose: %d\n", player.close());
+  std::printf("GPUshutdown: %d\n", player.shutdown());
   stopBoxCapture();
   printBoxes();
   destroyHostWindow(window);
