@@ -246,7 +246,8 @@ void selectWindowTexture(int depth, int page) {
   uint32_t found = 0;
   if (activeSettings().enableDynamicCaching && texMemory.dynamicSize != 0)
     found = lookupWindowTexture(depth, page, drawEnv.windowX, drawEnv.windowY,
-                                drawEnv.windowTexWidth, drawEnv.windowTexHeight);
+                                uint16_t(std::clamp<int>(drawEnv.windowTexWidth, 1, kPageTexels)),
+                                uint16_t(std::clamp<int>(drawEnv.windowTexHeight, 1, kPageTexels)));
   if (found != 0) {
     address = found & ~kBuildHere;
     build = (found & kBuildHere) != 0;

@@ -95,9 +95,12 @@ RegionNode* firstFit(uint32_t size, bool& refused) {
   return nullptr;
 }
 
+uint16_t& entriesOf(const WindowEntry& e) { return texMemory.pageEntries[e.depth][e.page & 31]; }
+
 void discardEntry(WindowEntry* entry, WindowEntry*& head) {
   if (entry->region && entry->region->owner == entry) freeRegion(entry->region);
   unlinkEntry(entry, head);
+  --entriesOf(*entry);
   releaseNode(entry);
 }
 
@@ -129,7 +132,9 @@ bool layoutTextureMemory(uint32_t totalBytes, bool dynamicCaching, int32_t reser
   texMemory.windowBlock = count;
   if (dynamicCaching) {
     texMemory.dynamicStart = static_cast<uint32_t>(count + reserve) * kTextureBlockBytes;
-    texMemory.dynamicSize = totalBytes - texMemory.dynamicStart;
+    // Whole 16-byte units, so that every texture placed from the top end starts on the
+    // card's texture alignment (all window texture sizes are multiples of 64 bytes).
+    texMemory.dynamicSize = (totalBytes - texMemory.dynamicStart) & ~15u;
   }
   texMemory.usable = true;
   return true;
@@ -235,6 +240,7 @@ uint32_t lookupWindowTexture(int depth, int page, uint16_t x, uint16_t y, uint16
   } else {
     head = entry;
   }
+  ++entriesOf(*entry);
 
   // The entry is in its chain without a region, so the flush allocRegion may run keeps it.
   entry->region = allocRegion(size);
@@ -281,6 +287,7 @@ void freeRegion(RegionNode* node) {
 
 void dropWindowTextures(int depth, int page, int r0, int r1) {
   if (!texMemory.windowEntriesExist || r1 < 0 || depth < 0 || depth > 2) return;
+  if (texMemory.pageEntries[depth][page & 31] == 0) return;
   for (int r = 0; r < 256; ++r) {
     WindowEntry*& head = chainHead(depth, page, r);
     for (WindowEntry* e = head; e;) {
@@ -310,6 +317,7 @@ void resetWindowCache() {
         WindowEntry* next = e->next;
         if (e->region) {
           unlinkEntry(e, head);
+          --entriesOf(*e);
           if (!releaseNode(e)) platform::debugOutput("Ouch! Nasty Sprite block \n");
         }
         e = next;
@@ -337,6 +345,8 @@ void releaseWindowTextures() {
       head = nullptr;
     }
   }
+  for (auto& depth : texMemory.pageEntries)
+    for (uint16_t& count : depth) count = 0;
   texMemory.windowEntriesExist = false;
 }
 

@@ -59,6 +59,7 @@ struct TextureMemoryState {
 
   RegionNode* regionList = nullptr;  // first node of the dynamic area, lowest address
   bool windowEntriesExist = false;   // a window entry was placed since the last reset
+  uint16_t pageEntries[3][32] = {};  // window entries in the chains, per depth and page
   bool chainsCleared = false;        // the chain tables have been cleared once
 };
 extern TextureMemoryState texMemory;

@@ -98,6 +98,7 @@ TEST_F(TextureMemoryTest, LayoutFromTheCardsTextureMemory) {
       {4 * kMiB, false, 2, 62, 0, 0},
       {4 * kMiB, true, 2, 32, 34 * kBlock, 4 * kMiB - 34 * kBlock},
       {4 * kMiB, true, 4, 32, 36 * kBlock, 4 * kMiB - 36 * kBlock},
+      {4 * kMiB + 8, true, 2, 32, 34 * kBlock, 4 * kMiB - 34 * kBlock},  // whole 16-byte units
       {16 * kMiB, false, 2, 62, 0, 0},
       {16 * kMiB, false, 4, 60, 0, 0},
       {16 * kMiB, true, 2, 62, 64 * kBlock, 12 * kMiB},
@@ -358,7 +359,10 @@ TEST_F(TextureMemoryTest, DropByRowsOnly) {
     EXPECT_TRUE(present(kDepth15, 5, 16));
   }
   // A drop frees the regions: a fresh lookup of a dropped entry builds again.
+  EXPECT_EQ(texMemory.pageEntries[kDepth8][5], 2);  // after the last case: rows 16 and 100
   dropWindowTextures(kDepth8, 5, 0, 255);
+  EXPECT_EQ(texMemory.pageEntries[kDepth8][5], 0);
+  EXPECT_EQ(texMemory.pageEntries[kDepth8][6], 1);
   EXPECT_NE(lookupWindowTexture(kDepth8, 5, 8, 100, 32, 32) & kBuildHere, 0u);
   // Nothing is dropped while no entry was placed since the last reset.
   resetWindowCache();
