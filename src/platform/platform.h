@@ -186,6 +186,52 @@ bool setClipboardText(const char* text);
 std::intptr_t shellOpen(WindowHandle owner, const char* file);
 
 // ---------------------------------------------------------------------------------------
+// Dialogs
+
+// HWND of a dialog on Win32; on POSIX a headless dialog (see headless.h).
+using DialogHandle = void*;
+// A dialog procedure, as the system calls it: true (non-zero) when it handled the message.
+using DialogProc = std::intptr_t(PLATFORM_WINAPI*)(DialogHandle dialog, std::uint32_t message,
+                                                    std::uintptr_t wParam, std::intptr_t lParam);
+
+// Notification codes in the high word of a command message's wParam.
+constexpr std::uint32_t notifyClicked = 0;         // BN_CLICKED
+constexpr std::uint32_t notifySelectionChange = 1; // CBN_SELCHANGE, LBN_SELCHANGE
+constexpr std::uint32_t notifyEditKillFocus = 0x0200;  // EN_KILLFOCUS
+constexpr int itemOk = 1;      // IDOK
+constexpr int itemCancel = 2;  // IDCANCEL
+
+// The module whose resources dialogs are made from (the plugin library; its entry
+// procedure sets it).
+void setResourceModule(void* module);
+void* resourceModule();
+
+// Runs the dialog template `resourceId` of the resource module modally over `owner`, with
+// `procedure` receiving its messages (messageInitDialog gets `param` as lParam). Returns what
+// endDialog was given, or -1 when the dialog could not be made.
+std::intptr_t runModalDialog(WindowHandle owner, int resourceId, DialogProc procedure,
+                             std::intptr_t param);
+bool endDialog(DialogHandle dialog, std::intptr_t result);
+
+bool setItemText(DialogHandle dialog, int item, const char* text);
+// The item's text into `out` (always zero-terminated); returns its length.
+int getItemText(DialogHandle dialog, int item, char* out, int size);
+bool checkItem(DialogHandle dialog, int item, bool checked);
+bool isItemChecked(DialogHandle dialog, int item);
+bool enableItem(DialogHandle dialog, int item, bool enabled);
+
+// Drop-down lists (combo boxes) and list boxes.
+enum class ListKind { dropDown, listBox };
+void listClear(DialogHandle dialog, int item, ListKind kind);
+// Appends an entry; returns its index, -1 on failure.
+int listAdd(DialogHandle dialog, int item, ListKind kind, const char* text);
+// Selects an entry; -1 clears the selection.
+void listSelect(DialogHandle dialog, int item, ListKind kind, int index);
+// The selected index, -1 for none.
+int listSelection(DialogHandle dialog, int item, ListKind kind);
+int listCount(DialogHandle dialog, int item, ListKind kind);
+
+// ---------------------------------------------------------------------------------------
 // Timers
 
 // The performance counter's ticks per second; false (and 0) when the system has none.

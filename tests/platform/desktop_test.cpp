@@ -145,4 +145,61 @@ TEST_F(DesktopTest, DebugOutputClipboardAndShellAreRecorded) {
   EXPECT_GT(shellOpen(nullptr, "/"), 32);
 }
 
+// A small dialog: fills a list and a check box at initialisation, keeps the selection on
+// "OK" (and ends with it), closes with 2 on "Cancel".
+int chosen = -2;
+std::intptr_t PLATFORM_WINAPI pickerProc(DialogHandle dialog, std::uint32_t message,
+                                         std::uintptr_t w, std::intptr_t l) {
+  if (message == messageInitDialog) {
+    listClear(dialog, 1004, ListKind::dropDown);
+    for (const char* entry : {"640x480", "800x600", "1024x768"})
+      listAdd(dialog, 1004, ListKind::dropDown, entry);
+    listSelect(dialog, 1004, ListKind::dropDown, static_cast<int>(l));
+    checkItem(dialog, 1041, true);
+    return 1;
+  }
+  if (message == messageCommand) {
+    int item = static_cast<int>(w & 0xFFFF);
+    if (item == itemOk) {
+      chosen = listSelection(dialog, 1004, ListKind::dropDown);
+      endDialog(dialog, 100 + chosen);
+    } else if (item == itemCancel) {
+      endDialog(dialog, itemCancel);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+void pickTheLastEntry(DialogHandle dialog, int resourceId) {
+  ASSERT_EQ(resourceId, 107);
+  EXPECT_EQ(listCount(dialog, 1004, ListKind::dropDown), 3);
+  EXPECT_EQ(listSelection(dialog, 1004, ListKind::dropDown), 1);
+  EXPECT_TRUE(isItemChecked(dialog, 1041));
+  listSelect(dialog, 1004, ListKind::dropDown, 2);
+  sendDialogCommand(dialog, itemOk, notifyClicked);
+}
+
+TEST_F(DesktopTest, HeadlessDialogsRunTheirProcedureAgainstTheDriverOrAreCancelled) {
+  WindowHandle owner = createVirtualWindow("host", Rect{0, 0, 320, 240}, styleOverlappedWindow);
+  chosen = -2;
+  EXPECT_EQ(runModalDialog(owner, 107, pickerProc, 1), itemCancel);  // nobody drives it
+  EXPECT_EQ(chosen, -2);
+  setDialogDriver(pickTheLastEntry);
+  EXPECT_EQ(runModalDialog(owner, 107, pickerProc, 1), 102);
+  EXPECT_EQ(chosen, 2);
+  EXPECT_EQ(headless.dialogsShown, (std::vector<int>{107, 107}));
+  EXPECT_EQ(headless.lastDialog.items[1004].entries.size(), 3u);
+  EXPECT_EQ(runModalDialog(owner, 107, nullptr, 0), -1);
+  // Out-of-range selections clear it, as the controls do.
+  HeadlessDialog d;
+  listAdd(&d, 5, ListKind::listBox, "a");
+  listSelect(&d, 5, ListKind::listBox, 3);
+  EXPECT_EQ(listSelection(&d, 5, ListKind::listBox), -1);
+  char text[4];
+  setItemText(&d, 9, "123456");
+  EXPECT_EQ(getItemText(&d, 9, text, sizeof text), 3);
+  EXPECT_STREQ(text, "123");
+}
+
 }  // namespace

@@ -233,8 +233,11 @@ bool setClipboardText(const char* text) {
 std::intptr_t shellOpen(WindowHandle, const char* file) {
   if (!file) return 2;
   headless.shellOpened.emplace_back(file);
+  // The shell's answers: above 32 for success, 2 for a missing file. Addresses (web pages,
+  // mail) are taken as opened.
+  std::string_view f(file);
+  if (f.find("://") != std::string_view::npos || f.substr(0, 7) == "mailto:") return 42;
   struct stat st {};
-  // The shell's answers: 2 for a missing file, above 32 for success.
   return ::stat(file, &st) == 0 ? 42 : 2;
 }
 

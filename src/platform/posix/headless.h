@@ -33,6 +33,30 @@ struct MessageBoxRecord {
   int result = 0;
 };
 
+// A control of a headless dialog: what the dialog procedure set, and what a test driving the
+// dialog sets in place of a user.
+struct DialogItem {
+  std::string text;
+  bool checked = false;
+  bool enabled = true;
+  std::vector<std::string> entries;  // of a list
+  int selection = -1;
+};
+
+struct HeadlessDialog {
+  int resourceId = 0;
+  WindowHandle owner = nullptr;
+  DialogProc procedure = nullptr;
+  std::map<int, DialogItem> items;  // made on first use: there is no template
+  bool ended = false;
+  std::intptr_t result = 0;
+};
+
+// Plays the user of a headless dialog: called after the dialog's initialisation, it reads
+// and sets items and sends commands (sendDialogCommand). A dialog it leaves open is
+// cancelled, as Escape would.
+using DialogDriver = void (*)(DialogHandle dialog, int resourceId);
+
 // Reads the test clock: ticks of the 10 MHz performance counter.
 using TestClock = std::uint64_t (*)();
 
@@ -53,6 +77,12 @@ struct HeadlessState {
   int captionHeight = 19;
   int fixedFrameWidth = 3;
   int fixedFrameHeight = 3;
+  // Dialogs: the driver playing the user (none: every dialog is cancelled at once), the
+  // resource ids of the dialogs shown, and the last dialog as it was when it closed.
+  DialogDriver dialogDriver = nullptr;
+  std::vector<int> dialogsShown;
+  HeadlessDialog lastDialog;
+  void* resourceModule = nullptr;
   // The registry hive; loaded from its file at the first registry call.
   RegistryHive hive;
 };
@@ -69,6 +99,13 @@ const std::vector<MessageBoxRecord>& messageBoxRecords();
 void clearMessageBoxRecords();
 const std::vector<std::string>& debugOutputLines();
 void clearDebugOutputLines();
+
+void setDialogDriver(DialogDriver driver);
+// The dialog behind a handle (nullptr for none).
+HeadlessDialog* headlessDialog(DialogHandle dialog);
+// Delivers a command (control `item`, notification `code`) to the dialog's procedure, as a
+// click or a selection by the user does.
+std::intptr_t sendDialogCommand(DialogHandle dialog, int item, std::uint32_t code);
 
 // Replaces CLOCK_MONOTONIC (nullptr puts it back).
 void setTestClock(TestClock clock);
