@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the native tests (sanitizers), the release build
-# with the benchmarks compiled, and the Win32 build with its tests under Wine.
+# with the benchmarks compiled, and the Win32 build with its tests under Wine. A build that
+# fails stops the run; failing tests are reported at the end, after every build and every
+# test stage has run, and make the exit status non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+failed=()
+
 cmake --preset native
 cmake --build --preset native -j "$jobs"
-ctest --preset native
+ctest --preset native || failed+=("native tests")
+
 cmake --preset release
 cmake --build --preset release -j "$jobs"
+
 cmake --preset win32
 cmake --build --preset win32 -j "$jobs"
-scripts/check-win32-imports.sh build/win32
-ctest --preset win32
+scripts/check-win32-imports.sh build/win32 || failed+=("Win32 import check")
+ctest --preset win32 || failed+=("Win32 tests under Wine")
+
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'FAILED: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "all builds and tests passed"
