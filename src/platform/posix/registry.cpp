@@ -81,13 +81,14 @@ HiveKey* writableKeyFor(RegistryKey key) {
   return &ensureHiveKey(hive(), k->path);
 }
 
-bool validName(const char* name) {
-  return name && std::strpbrk(name, "\r\n") == nullptr;
-}
+// A null name is the key's default value, as for the registry functions.
+const char* orDefault(const char* name) { return name ? name : ""; }
+
+bool validName(const char* name) { return std::strpbrk(orDefault(name), "\r\n") == nullptr; }
 
 HiveValue* valueFor(RegistryKey key, const char* name) {
   HiveKey* k = keyFor(key);
-  return (k && name) ? findHiveValue(*k, name) : nullptr;
+  return k ? findHiveValue(*k, orDefault(name)) : nullptr;
 }
 
 }  // namespace
@@ -147,11 +148,11 @@ bool writeDword(RegistryKey key, const char* name, std::uint32_t value) {
   if (!validName(name)) return false;
   HiveKey* k = writableKeyFor(key);
   if (!k) return false;
-  HiveValue* v = findHiveValue(*k, name);
+  HiveValue* v = findHiveValue(*k, orDefault(name));
   if (!v) {
     k->values.emplace_back();
     v = &k->values.back();
-    v->name = name;
+    v->name = orDefault(name);
   }
   if (v->kind != HiveValue::Kind::dword || v->dword != value) hive().dirty = true;
   v->kind = HiveValue::Kind::dword;
@@ -171,11 +172,11 @@ bool writeString(RegistryKey key, const char* name, const char* value) {
   if (!validName(name) || !value) return false;
   HiveKey* k = writableKeyFor(key);
   if (!k) return false;
-  HiveValue* v = findHiveValue(*k, name);
+  HiveValue* v = findHiveValue(*k, orDefault(name));
   if (!v) {
     k->values.emplace_back();
     v = &k->values.back();
-    v->name = name;
+    v->name = orDefault(name);
   }
   if (v->kind != HiveValue::Kind::string || v->text != value) hive().dirty = true;
   v->kind = HiveValue::Kind::string;
@@ -185,9 +186,10 @@ bool writeString(RegistryKey key, const char* name, const char* value) {
 
 bool deleteValue(RegistryKey key, const char* name) {
   HiveKey* k = keyFor(key);
-  if (!k || !name) return false;
+  if (!k) return false;
+  HiveValue* target = findHiveValue(*k, orDefault(name));
   for (auto it = k->values.begin(); it != k->values.end(); ++it) {
-    if (&*it == findHiveValue(*k, name)) {
+    if (&*it == target) {
       k->values.erase(it);
       handle(key)->written = true;
       hive().dirty = true;
