@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sg {
 
 void levelSize(int lod, int aspect, std::uint32_t* w, std::uint32_t* h);
@@ -397,6 +401,20 @@ std::uint32_t blendGeneric(const std::uint32_t* bl, std::uint32_t src, std::uint
 std::uint32_t texBuf[kMaxSpan];
 std::uint32_t itrBuf[kMaxSpan];
 std::uint32_t srcBuf[kMaxSpan];
+std::uint8_t keepBuf[kMaxSpan];
+
+// The accumulator `base + i * step`, wrapping like the hardware's iterators (no overflow).
+inline std::int32_t stepped(std::int32_t base, int i, std::int32_t step) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(base) +
+                                   static_cast<std::uint32_t>(i) * static_cast<std::uint32_t>(step));
+}
+
+// An 8.16 colour accumulator as a channel value, clamped to 0..255.
+inline std::uint32_t fixTo8(std::int32_t v) {
+  std::int32_t c = v >> 16;
+  c = c < 0 ? 0 : c;
+  return static_cast<std::uint32_t>(c > 255 ? 255 : c);
+}
 
 void fillIterated(const SpanInput& in, int n, std::uint32_t* out) {
   std::int32_t r = in.r, g = in.g, b = in.b, a = in.a;
@@ -414,6 +432,92 @@ inline std::uint32_t mulRgb(std::uint32_t x, std::uint32_t y) {
   return (div255(ch(x, 16) * ch(y, 16)) << 16) | (div255(ch(x, 8) * ch(y, 8)) << 8) |
          div255(ch(x, 0) * ch(y, 0));
 }
+
+#if defined(__SSE2__)
+// Eight 16-bit products of 0..255 values divided by 255, rounded to nearest.
+inline __m128i div255x8(__m128i v) {
+  __m128i t = _mm_add_epi16(v, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Four 8.16 accumulators as channel values clamped to 0..255, in 32-bit lanes.
+inline __m128i clampChannels(__m128i v) {
+  __m128i c = _mm_srai_epi32(v, 16);
+  c = _mm_and_si128(c, _mm_cmpgt_epi32(c, _mm_set1_epi32(-1)));
+  __m128i over = _mm_cmpgt_epi32(c, _mm_set1_epi32(255));
+  return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, _mm_set1_epi32(255)));
+}
+
+// srcBuf[i] = texel x iterated colour for pixels [0, n4), four at a time; returns n4.
+int texTimesIterSse2(const SpanInput& in, int n) {
+  int n4 = n & ~3;
+  __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+  auto start = [&](std::int32_t base, std::int32_t d) {
+    // base + lane * d, wrapping: the low 32 bits of each product.
+    __m128i dv = _mm_set1_epi32(d);
+    __m128i even = _mm_mul_epu32(lane, dv);
+    __m128i odd = _mm_mul_epu32(_mm_srli_epi64(lane, 32), _mm_srli_epi64(dv, 32));
+    __m128i prod = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                      _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    return _mm_add_epi32(_mm_set1_epi32(base), prod);
+  };
+  __m128i r = start(in.r, in.dr), g = start(in.g, in.dg), b = start(in.b, in.db);
+  __m128i dr4 = _mm_set1_epi32(static_cast<std::int32_t>(4u * static_cast<std::uint32_t>(in.dr)));
+  __m128i dg4 = _mm_set1_epi32(static_cast<std::int32_t>(4u * static_cast<std::uint32_t>(in.dg)));
+  __m128i db4 = _mm_set1_epi32(static_cast<std::int32_t>(4u * static_cast<std::uint32_t>(in.db)));
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < n4; i += 4) {
+    __m128i itr = _mm_or_si128(_mm_slli_epi32(clampChannels(r), 16),
+                               _mm_or_si128(_mm_slli_epi32(clampChannels(g), 8), clampChannels(b)));
+    __m128i tex = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texBuf + i));
+    __m128i lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(tex, zero), _mm_unpacklo_epi8(itr, zero)));
+    __m128i hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(tex, zero), _mm_unpackhi_epi8(itr, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(srcBuf + i), _mm_packus_epi16(lo, hi));
+    r = _mm_add_epi32(r, dr4);
+    g = _mm_add_epi32(g, dg4);
+    b = _mm_add_epi32(b, db4);
+  }
+  return n4;
+}
+
+// Eight pixels of srcBuf as planar 16-bit channels (shift 16 red, 8 green, 0 blue, 24 alpha).
+inline __m128i channel8(const std::uint32_t* src, int shift) {
+  __m128i m = _mm_set1_epi32(0xFF);
+  __m128i a = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), shift), m);
+  __m128i b = _mm_and_si128(_mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4)), shift), m);
+  return _mm_packs_epi32(a, b);
+}
+
+// a F + (1 - a) B into an RGB565 row for pixels [0, n8); returns n8.
+template <bool Masked>
+int alphaBlend565Sse2(std::uint16_t* d, int n) {
+  int n8 = n & ~7;
+  const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63), c255 = _mm_set1_epi16(255);
+  for (int i = 0; i < n8; i += 8) {
+    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i dr = _mm_and_si128(_mm_srli_epi16(old, 11), m5);
+    __m128i dg = _mm_and_si128(_mm_srli_epi16(old, 5), m6);
+    __m128i db = _mm_and_si128(old, m5);
+    dr = _mm_or_si128(_mm_slli_epi16(dr, 3), _mm_srli_epi16(dr, 2));
+    dg = _mm_or_si128(_mm_slli_epi16(dg, 2), _mm_srli_epi16(dg, 4));
+    db = _mm_or_si128(_mm_slli_epi16(db, 3), _mm_srli_epi16(db, 2));
+    __m128i a = channel8(srcBuf + i, 24), na = _mm_sub_epi16(c255, a);
+    __m128i r = div255x8(_mm_add_epi16(_mm_mullo_epi16(channel8(srcBuf + i, 16), a), _mm_mullo_epi16(dr, na)));
+    __m128i g = div255x8(_mm_add_epi16(_mm_mullo_epi16(channel8(srcBuf + i, 8), a), _mm_mullo_epi16(dg, na)));
+    __m128i b = div255x8(_mm_add_epi16(_mm_mullo_epi16(channel8(srcBuf + i, 0), a), _mm_mullo_epi16(db, na)));
+    __m128i o = _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
+                             _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(g, 2), 5), _mm_srli_epi16(b, 3)));
+    if constexpr (Masked) {
+      __m128i k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keepBuf + i)),
+                                    _mm_setzero_si128());
+      __m128i drop = _mm_cmpeq_epi16(k, _mm_setzero_si128());
+      o = _mm_or_si128(_mm_and_si128(drop, old), _mm_andnot_si128(drop, o));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), o);
+  }
+  return n8;
+}
+#endif
 
 void combineSpan(const Pipeline& p, const SpanInput& in, int n) {
   const RenderState& rs = state.rs;
@@ -437,9 +541,18 @@ void combineSpan(const Pipeline& p, const SpanInput& in, int n) {
     }
     return;
   }
+  // Iterated values come straight from the span's accumulators unless another stage has
+  // already laid them out in itrBuf.
+  const bool haveItr = p.needIter;
   switch (p.colorKind) {
     case ColorKind::Iter:
-      for (int i = 0; i < n; ++i) srcBuf[i] = itrBuf[i] & 0x00FFFFFFu;
+      if (haveItr) {
+        for (int i = 0; i < n; ++i) srcBuf[i] = itrBuf[i] & 0x00FFFFFFu;
+      } else {
+        const std::int32_t r = in.r, g = in.g, b = in.b, dr = in.dr, dg = in.dg, db = in.db;
+        for (int i = 0; i < n; ++i)
+          srcBuf[i] = (fixTo8(stepped(r, i, dr)) << 16) | (fixTo8(stepped(g, i, dg)) << 8) | fixTo8(stepped(b, i, db));
+      }
       break;
     case ColorKind::Const:
       for (int i = 0; i < n; ++i) srcBuf[i] = cst & 0x00FFFFFFu;
@@ -448,7 +561,20 @@ void combineSpan(const Pipeline& p, const SpanInput& in, int n) {
       for (int i = 0; i < n; ++i) srcBuf[i] = texBuf[i] & 0x00FFFFFFu;
       break;
     case ColorKind::TexTimesIter:
-      for (int i = 0; i < n; ++i) srcBuf[i] = mulRgb(texBuf[i], itrBuf[i]);
+      if (haveItr) {
+        for (int i = 0; i < n; ++i) srcBuf[i] = mulRgb(texBuf[i], itrBuf[i]);
+      } else {
+        int i0 = 0;
+#if defined(__SSE2__)
+        i0 = texTimesIterSse2(in, n);
+#endif
+        const std::int32_t r = in.r, g = in.g, b = in.b, dr = in.dr, dg = in.dg, db = in.db;
+        for (int i = i0; i < n; ++i) {
+          std::uint32_t t = texBuf[i];
+          srcBuf[i] = (div255(ch(t, 16) * fixTo8(stepped(r, i, dr))) << 16) |
+                      (div255(ch(t, 8) * fixTo8(stepped(g, i, dg))) << 8) | div255(ch(t, 0) * fixTo8(stepped(b, i, db)));
+        }
+      }
       break;
     case ColorKind::TexTimesConst:
       for (int i = 0; i < n; ++i) srcBuf[i] = mulRgb(texBuf[i], cst);
@@ -457,7 +583,12 @@ void combineSpan(const Pipeline& p, const SpanInput& in, int n) {
   }
   switch (p.alphaKind) {
     case AlphaKind::Iter:
-      for (int i = 0; i < n; ++i) srcBuf[i] |= itrBuf[i] & 0xFF000000u;
+      if (haveItr) {
+        for (int i = 0; i < n; ++i) srcBuf[i] |= itrBuf[i] & 0xFF000000u;
+      } else {
+        const std::int32_t a = in.a, da = in.da;
+        for (int i = 0; i < n; ++i) srcBuf[i] |= fixTo8(stepped(a, i, da)) << 24;
+      }
       break;
     case AlphaKind::Const:
       for (int i = 0; i < n; ++i) srcBuf[i] |= cst & 0xFF000000u;
@@ -485,100 +616,135 @@ inline bool inRange(std::uint32_t c, std::uint32_t lo, std::uint32_t hi) {
   return true;
 }
 
-// True when the pixel survives chroma key, alpha test and depth test; writes the depth.
-inline bool passTests(const Pipeline& p, int i, std::uint32_t src, float z, std::uint16_t* zrow,
-                      int x) {
-  if (p.chroma || p.chromaRange) {
-    std::uint32_t other = p.chromaSource == OtherSource::Tex    ? texBuf[i]
-                          : p.chromaSource == OtherSource::Iter ? itrBuf[i]
-                                                                : p.constant;
-    if (p.chroma && ((other ^ p.chromaKey) & 0x00FFFFFFu) == 0) {
-      ++state.stats.chromaFail;
-      return false;
-    }
-    if (p.chromaRange && inRange(other, p.rangeMin, p.rangeMax)) {
-      ++state.stats.chromaFail;
-      return false;
-    }
+template <std::uint32_t F>
+int alphaTestLoop(std::uint32_t ref, int n) {
+  int failed = 0;
+  for (int i = 0; i < n; ++i) {
+    bool ok = compare(F, srcBuf[i] >> 24, ref);
+    failed += keepBuf[i] & !ok;
+    keepBuf[i] &= ok;
   }
-  if (p.texChroma && inRange(texBuf[i], p.texRangeMin, p.texRangeMax)) {
-    ++state.stats.chromaFail;
-    return false;
-  }
-  if (!compare(p.alphaFunc, src >> 24, p.alphaRef)) {
-    ++state.stats.alphaFail;
-    return false;
-  }
-  if (zrow) {
-    std::int32_t zi;
-    if (p.depthFromBias) {
-      zi = p.depthBias;
-    } else {
-      float zc = z < 0.0f ? 0.0f : z > 65535.0f ? 65535.0f : z;
-      zi = static_cast<std::int32_t>(zc + 0.5f) + p.depthBias;
-    }
-    std::uint32_t zv = zi < 0 ? 0u : zi > 65535 ? 65535u : static_cast<std::uint32_t>(zi);
-    if (p.depthTest && !compare(p.depthFunc, zv, zrow[x])) {
-      ++state.stats.depthFail;
-      return false;
-    }
-    if (p.depthWrite) zrow[x] = static_cast<std::uint16_t>(zv);
-  }
-  return true;
+  return failed;
 }
 
-template <int Bpp, BlendKind B, bool Tests>
+// Chroma key, alpha test and depth test over the span: keepBuf[i] tells whether pixel i is
+// written; passing pixels write their depth. Returns the number kept.
+int testSpan(const Pipeline& p, const SpanInput& in, int n) {
+  std::memset(keepBuf, 1, static_cast<std::size_t>(n));
+  Stats& st = state.stats;
+  if (p.chroma || p.chromaRange) {
+    const std::uint32_t* other = p.chromaSource == OtherSource::Tex    ? texBuf
+                                 : p.chromaSource == OtherSource::Iter ? itrBuf
+                                                                       : nullptr;
+    if (p.chroma) {
+      if (other) {
+        std::uint32_t key = p.chromaKey & 0x00FFFFFFu;
+        for (int i = 0; i < n; ++i) keepBuf[i] = ((other[i] & 0x00FFFFFFu) != key);
+      } else if (((p.constant ^ p.chromaKey) & 0x00FFFFFFu) == 0) {
+        std::memset(keepBuf, 0, static_cast<std::size_t>(n));
+      }
+    }
+    if (p.chromaRange)
+      for (int i = 0; i < n; ++i)
+        if (inRange(other ? other[i] : p.constant, p.rangeMin, p.rangeMax)) keepBuf[i] = 0;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) kept += keepBuf[i];
+    st.chromaFail += static_cast<std::uint32_t>(n - kept);
+  }
+  if (p.texChroma)
+    for (int i = 0; i < n; ++i)
+      if (keepBuf[i] && inRange(texBuf[i], p.texRangeMin, p.texRangeMax)) {
+        keepBuf[i] = 0;
+        ++st.chromaFail;
+      }
+  int failed = 0;
+  switch (p.alphaFunc) {
+    case GR_CMP_ALWAYS: break;
+    case GR_CMP_NEVER: failed = alphaTestLoop<GR_CMP_NEVER>(p.alphaRef, n); break;
+    case GR_CMP_LESS: failed = alphaTestLoop<GR_CMP_LESS>(p.alphaRef, n); break;
+    case GR_CMP_EQUAL: failed = alphaTestLoop<GR_CMP_EQUAL>(p.alphaRef, n); break;
+    case GR_CMP_LEQUAL: failed = alphaTestLoop<GR_CMP_LEQUAL>(p.alphaRef, n); break;
+    case GR_CMP_GREATER: failed = alphaTestLoop<GR_CMP_GREATER>(p.alphaRef, n); break;
+    case GR_CMP_NOTEQUAL: failed = alphaTestLoop<GR_CMP_NOTEQUAL>(p.alphaRef, n); break;
+    default: failed = alphaTestLoop<GR_CMP_GEQUAL>(p.alphaRef, n); break;
+  }
+  st.alphaFail += static_cast<std::uint32_t>(failed);
+  Context& c = state.ctx;
+  if (c.depth && (p.depthTest || p.depthWrite)) {
+    std::uint16_t* zrow = c.depth + std::size_t(in.y) * c.width + in.x;
+    float z = in.z;
+    for (int i = 0; i < n; ++i, z += in.dz) {
+      if (!keepBuf[i]) continue;
+      std::int32_t zi;
+      if (p.depthFromBias) {
+        zi = p.depthBias;
+      } else {
+        float zc = z < 0.0f ? 0.0f : z > 65535.0f ? 65535.0f : z;
+        zi = static_cast<std::int32_t>(zc + 0.5f) + p.depthBias;
+      }
+      std::uint32_t zv = zi < 0 ? 0u : zi > 65535 ? 65535u : static_cast<std::uint32_t>(zi);
+      if (p.depthTest && !compare(p.depthFunc, zv, zrow[i])) {
+        keepBuf[i] = 0;
+        ++st.depthFail;
+        continue;
+      }
+      if (p.depthWrite) zrow[i] = static_cast<std::uint16_t>(zv);
+    }
+  }
+  int kept = 0;
+  for (int i = 0; i < n; ++i) kept += keepBuf[i];
+  return kept;
+}
+
+template <BlendKind B>
+inline std::uint32_t blendPixel(const Pipeline& p, std::uint32_t src, std::uint32_t dst) {
+  if constexpr (B == BlendKind::Opaque) {
+    return src;
+  } else if constexpr (B == BlendKind::Alpha) {
+    std::uint32_t a = src >> 24, na = 255 - a;
+    return (div255(ch(src, 16) * a + ch(dst, 16) * na) << 16) |
+           (div255(ch(src, 8) * a + ch(dst, 8) * na) << 8) | div255(ch(src, 0) * a + ch(dst, 0) * na) |
+           (src & 0xFF000000u);
+  } else if constexpr (B == BlendKind::Add) {
+    std::uint32_t r = ch(src, 16) + ch(dst, 16), g = ch(src, 8) + ch(dst, 8), b = ch(src, 0) + ch(dst, 0);
+    return ((r > 255 ? 255 : r) << 16) | ((g > 255 ? 255 : g) << 8) | (b > 255 ? 255 : b) |
+           (src & 0xFF000000u);
+  } else {
+    return blendGeneric(p.blend, src, dst);
+  }
+}
+
+// The write: branch-free over the span (a pixel that failed a test writes back what was
+// there), so that the compiler can vectorise the common forms.
+template <int Bpp, BlendKind B, bool Masked>
 void writeSpan(const Pipeline& p, const SpanInput& in, int n) {
   Context& c = state.ctx;
   std::uint8_t* buf = colorBuffer(state.rs.renderBuffer);
-  if (!buf) return;
-  std::uint8_t* row = buf + (std::size_t(in.y) * c.width + in.x) * Bpp;
-  std::uint16_t* zrow = nullptr;
-  if (Tests && c.depth && (p.depthTest || p.depthWrite)) zrow = c.depth + std::size_t(in.y) * c.width;
-  float z = in.z;
-  std::uint32_t written = 0;
-  for (int i = 0; i < n; ++i, z += in.dz) {
-    std::uint32_t src = srcBuf[i];
-    if constexpr (Tests) {
-      if (!passTests(p, i, src, z, zrow, in.x + i)) continue;
+  if (!buf || (!p.writeRgb && !p.writeAlpha)) return;
+  std::size_t at = std::size_t(in.y) * c.width + in.x;
+  if constexpr (Bpp == 2) {
+    std::uint16_t* d = reinterpret_cast<std::uint16_t*>(buf) + at;
+    int i0 = 0;
+#if defined(__SSE2__)
+    if constexpr (B == BlendKind::Alpha) i0 = alphaBlend565Sse2<Masked>(d, n);
+#endif
+    for (int i = i0; i < n; ++i) {
+      std::uint16_t old = d[i];
+      std::uint32_t dst = B == BlendKind::Opaque ? 0u : rgb565ToArgb(old);
+      std::uint16_t o = argbTo565(blendPixel<B>(p, srcBuf[i], dst));
+      if constexpr (Masked) o = keepBuf[i] ? o : old;
+      d[i] = o;
     }
-    ++written;
-    if (!p.writeRgb && !p.writeAlpha) continue;
-    std::uint32_t dst;
-    if constexpr (Bpp == 2) {
-      std::uint16_t d16;
-      std::memcpy(&d16, row + i * 2, 2);
-      dst = B == BlendKind::Opaque ? 0u : rgb565ToArgb(d16);
-    } else {
-      std::memcpy(&dst, row + i * 4, 4);
-    }
-    std::uint32_t out;
-    if constexpr (B == BlendKind::Opaque) {
-      out = src;
-    } else if constexpr (B == BlendKind::Alpha) {
-      std::uint32_t a = src >> 24, na = 255 - a;
-      out = (div255(ch(src, 16) * a + ch(dst, 16) * na) << 16) |
-            (div255(ch(src, 8) * a + ch(dst, 8) * na) << 8) | div255(ch(src, 0) * a + ch(dst, 0) * na) |
-            (src & 0xFF000000u);
-    } else if constexpr (B == BlendKind::Add) {
-      std::uint32_t r = ch(src, 16) + ch(dst, 16), g = ch(src, 8) + ch(dst, 8), b = ch(src, 0) + ch(dst, 0);
-      out = ((r > 255 ? 255 : r) << 16) | ((g > 255 ? 255 : g) << 8) | (b > 255 ? 255 : b) |
-            (src & 0xFF000000u);
-    } else {
-      out = blendGeneric(p.blend, src, dst);
-    }
-    if constexpr (Bpp == 2) {
-      if (p.writeRgb) {
-        std::uint16_t o = argbTo565(out);
-        std::memcpy(row + i * 2, &o, 2);
-      }
-    } else {
-      std::uint32_t keep = (p.writeRgb ? 0u : 0x00FFFFFFu) | (p.writeAlpha ? 0u : 0xFF000000u);
-      std::uint32_t o = (dst & keep) | (out & ~keep);
-      std::memcpy(row + i * 4, &o, 4);
+  } else {
+    std::uint32_t* d = reinterpret_cast<std::uint32_t*>(buf) + at;
+    std::uint32_t keep = (p.writeRgb ? 0u : 0x00FFFFFFu) | (p.writeAlpha ? 0u : 0xFF000000u);
+    for (int i = 0; i < n; ++i) {
+      std::uint32_t dst = d[i];
+      std::uint32_t o = (dst & keep) | (blendPixel<B>(p, srcBuf[i], dst) & ~keep);
+      if constexpr (Masked) o = keepBuf[i] ? o : dst;
+      d[i] = o;
     }
   }
-  state.stats.pixelsOut += written;
 }
 
 using WriteFn = void (*)(const Pipeline&, const SpanInput&, int);
@@ -629,9 +795,11 @@ void buildPipeline() {
                   p.colorKind == ColorKind::TexTimesConst || p.colorKind == ColorKind::Generic;
   bool alphaTex = p.alphaKind == AlphaKind::Tex || p.alphaKind == AlphaKind::TexMinusConst ||
                   p.alphaKind == AlphaKind::Generic;
-  p.needIter = p.colorKind == ColorKind::Iter || p.colorKind == ColorKind::TexTimesIter ||
-               p.colorKind == ColorKind::Generic || p.alphaKind == AlphaKind::Iter ||
-               p.alphaKind == AlphaKind::Generic;
+  // itrBuf is filled only for the stages that read it; the common forms read the
+  // accumulators directly.
+  p.needIter = p.colorKind == ColorKind::Generic || p.alphaKind == AlphaKind::Generic;
+  p.readsIter = p.needIter || p.colorKind == ColorKind::Iter ||
+                p.colorKind == ColorKind::TexTimesIter || p.alphaKind == AlphaKind::Iter;
   // Chroma key on the colour combine's "other" input.
   p.chroma = rs.chromakeyMode == GR_CHROMAKEY_ENABLE;
   p.chromaRange = rs.chromaRangeMode == GR_CHROMARANGE_ENABLE_EXT;
@@ -713,6 +881,7 @@ void buildPipeline() {
   else p.blendKind = BlendKind::Generic;
   p.writeRgb = rs.colorMaskRgb;
   p.writeAlpha = c.bytesPerPixel == 4 && rs.colorMaskAlpha;
+  p.readsIter = p.readsIter || p.needIter;
   pipe = p;
   if (c.bytesPerPixel == 4) pipeWrite = p.anyTest ? pickWrite<4, true>(p.blendKind) : pickWrite<4, false>(p.blendKind);
   else pipeWrite = p.anyTest ? pickWrite<2, true>(p.blendKind) : pickWrite<2, false>(p.blendKind);
@@ -741,6 +910,12 @@ void drawSpan(const Pipeline& p, const SpanInput& in) {
     }
   }
   combineSpan(p, in, n);
+  int kept = n;
+  if (p.anyTest) {
+    kept = testSpan(p, in, n);
+    if (kept == 0) return;
+  }
+  state.stats.pixelsOut += static_cast<std::uint32_t>(kept);
   pipeWrite(p, in, n);
 }
 

@@ -51,7 +51,8 @@ enum class BlendKind : std::uint8_t { Opaque, Alpha, Add, Generic };
 struct Pipeline {
   std::uint32_t serial = 0xFFFFFFFFu;
   bool textured = false;                // the combine reads texels
-  bool needIter = false;
+  bool needIter = false;                // itrBuf is filled for the span
+  bool readsIter = false;               // the iterated colour is used at all
   Sampler sampler;
   TexKind texKind = TexKind::Pass;
   ColorKind colorKind = ColorKind::Iter;

@@ -88,24 +88,50 @@ inline std::int64_t snap(float v) {
   return static_cast<std::int64_t>(std::lrint(f));
 }
 
-inline std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {  // b > 0
+inline std::int64_t ceilDiv(std::int64_t a, std::int64_t b) {  // b > 0, rows
   std::int64_t q = a / b;
   if ((a % b) != 0 && a > 0) ++q;
   return q;
 }
 
-// First pixel column whose centre lies at or right of edge a->b at row centre yc.
-inline std::int64_t edgeColumn(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb,
-                               std::int64_t yc) {
-  std::int64_t dy = yb - ya;
-  return ceilDiv((yc - ya) * (xb - xa) + (xa - 8) * dy, 16 * dy);
-}
+// The first pixel column whose centre lies at or right of edge a->b, row by row: at row
+// centre yc it is ceil(((yc - ya) * (xb - xa) + (xa - 8) * dy) / (16 * dy)), kept as an exact
+// quotient and remainder that step by 16 units of y per row.
+struct Edge {
+  std::int64_t q = 0, r = 0;        // num = q * den + r, 0 <= r < den
+  std::int64_t den = 1, stepQ = 0, stepR = 0;
 
+  void start(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb, std::int64_t yc) {
+    std::int64_t dy = yb - ya;
+    den = 16 * dy;
+    std::int64_t num = (yc - ya) * (xb - xa) + (xa - 8) * dy;
+    q = floorDiv(num, den);
+    r = num - q * den;
+    std::int64_t step = 16 * (xb - xa);
+    stepQ = floorDiv(step, den);
+    stepR = step - stepQ * den;
+  }
+  std::int64_t column() const { return q + (r != 0); }
+  void next() {
+    q += stepQ;
+    r += stepR;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    }
+  }
+  static std::int64_t floorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    std::int64_t v = a / b;
+    return (a % b != 0 && a < 0) ? v - 1 : v;
+  }
+};
+
+// A value in 16.16 fixed point, rounded to nearest, kept inside the 32-bit range.
 inline std::int32_t toFixed(double v) {
   double f = v * 65536.0;
+  if (!(f > -2147483000.0)) f = -2147483000.0;  // also NaN
   if (f > 2147483000.0) f = 2147483000.0;
-  if (f < -2147483000.0) f = -2147483000.0;
-  return static_cast<std::int32_t>(std::lrint(f));
+  return static_cast<std::int32_t>(f >= 0 ? f + 0.5 : f - 0.5);
 }
 
 struct Plane {
@@ -161,7 +187,7 @@ void drawTriangle(const Vtx& va, const Vtx& vb, const Vtx& vc) {
   const Vtx& B = *v[o[1]];
   const Vtx& C = *v[o[2]];
   Plane pr{}, pg{}, pb{}, pa{}, ps{}, pt{}, pz{};
-  if (p.needIter) {
+  if (p.readsIter) {
     pr = plane(A.r, B.r, C.r);
     pg = plane(A.g, B.g, C.g);
     pb = plane(A.b, B.b, C.b);
@@ -183,10 +209,21 @@ void drawTriangle(const Vtx& va, const Vtx& vb, const Vtx& vc) {
   in.ds = toFixed(ps.gx);
   in.dt = toFixed(pt.gx);
   in.dz = static_cast<float>(pz.gx);
-  for (std::int64_t row = rowStart; row < rowEnd; ++row) {
+  // Edges at the first row: the long one, and the short one the row lies on.
+  Edge longEdge, shortEdge;
+  std::int64_t yc0 = rowStart * 16 + 8;
+  longEdge.start(x0, y0, x2, y2, yc0);
+  bool upper = yc0 < y1;
+  if (upper) shortEdge.start(x0, y0, x1, y1, yc0);
+  else shortEdge.start(x1, y1, x2, y2, yc0);
+  for (std::int64_t row = rowStart; row < rowEnd; ++row, longEdge.next(), shortEdge.next()) {
     std::int64_t yc = row * 16 + 8;
-    std::int64_t xl = edgeColumn(x0, y0, x2, y2, yc);
-    std::int64_t xr = yc < y1 ? edgeColumn(x0, y0, x1, y1, yc) : edgeColumn(x1, y1, x2, y2, yc);
+    if (upper && yc >= y1) {
+      upper = false;
+      shortEdge.start(x1, y1, x2, y2, yc);
+    }
+    std::int64_t xl = longEdge.column();
+    std::int64_t xr = shortEdge.column();
     if (!longLeft) std::swap(xl, xr);
     if (xl < cx0) xl = cx0;
     if (xr > cx1) xr = cx1;
@@ -195,7 +232,7 @@ void drawTriangle(const Vtx& va, const Vtx& vb, const Vtx& vc) {
     in.x = static_cast<int>(xl);
     in.y = static_cast<int>(row);
     in.n = static_cast<int>(xr - xl);
-    if (p.needIter) {
+    if (p.readsIter) {
       // +0.5 so that the integer part is the colour rounded to nearest.
       in.r = toFixed(pr.at(px, py, fx[0], fy[0]) + 0.5);
       in.g = toFixed(pg.at(px, py, fx[0], fy[0]) + 0.5);
