@@ -168,4 +168,43 @@ TEST(TimerWin32, CounterAndMillisecondsAdvance) {
   EXPECT_FALSE(cpuid(0x7FFFFFFF, regs));
 }
 
+// The dialog fills its controls at initialisation and presses OK itself (a posted command
+// arrives once the dialog's message loop runs); OK reads the controls back and ends with a
+// code made of them.
+std::string editSeen;
+std::intptr_t PLATFORM_WINAPI selfDrivenProc(DialogHandle dialog, std::uint32_t message,
+                                             std::uintptr_t w, std::intptr_t l) {
+  if (message == messageInitDialog) {
+    listClear(dialog, 1004, ListKind::dropDown);
+    for (const char* entry : {"640x480", "800x600", "1024x768"})
+      listAdd(dialog, 1004, ListKind::dropDown, entry);
+    listSelect(dialog, 1004, ListKind::dropDown, static_cast<int>(l));
+    listAdd(dialog, 1022, ListKind::listBox, "Bilinear Filtering");
+    listAdd(dialog, 1022, ListKind::listBox, "Off-Screen Drawing");
+    listSelect(dialog, 1022, ListKind::listBox, 1);
+    checkItem(dialog, 1041, true);
+    setItemText(dialog, 1044, "75");
+    ::PostMessageA(static_cast<HWND>(dialog), WM_COMMAND, IDOK, 0);
+    return 1;
+  }
+  if (message == messageCommand && (w & 0xFFFF) == itemOk) {
+    char text[16];
+    getItemText(dialog, 1044, text, sizeof text);
+    editSeen = text;
+    int code = listSelection(dialog, 1004, ListKind::dropDown) * 100 +
+               listSelection(dialog, 1022, ListKind::listBox) * 10 + (isItemChecked(dialog, 1041) ? 1 : 0);
+    code += 1000 * listCount(dialog, 1004, ListKind::dropDown);
+    endDialog(dialog, code);
+    return 1;
+  }
+  return 0;
+}
+
+TEST(DialogWin32, ModalDialogFromResourcesWithItsControls) {
+  setResourceModule(::GetModuleHandleA(nullptr));
+  EXPECT_EQ(runModalDialog(nullptr, 107, selfDrivenProc, 2), 3000 + 200 + 10 + 1);
+  EXPECT_EQ(editSeen, "75");
+  EXPECT_EQ(runModalDialog(nullptr, 999, selfDrivenProc, 0), -1);  // no such template
+}
+
 }  // namespace

@@ -115,5 +115,6 @@ endif()
 # The Win32 platform backend's own test program takes GoogleTest's main.
 if(WIN32 AND TARGET e2e_platform_win32_test)
   target_link_libraries(e2e_platform_win32_test PRIVATE gtest_main)
+  target_sources(e2e_platform_win32_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/platform_dialog.rc)
   set_tests_properties(e2e_platform_win32_test PROPERTIES RESOURCE_LOCK e2e_registry)
 endif()
