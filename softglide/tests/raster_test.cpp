@@ -160,6 +160,28 @@ TEST_F(Raster16, BuffersAreRgb565AndClearsHonourMasks) {
   EXPECT_EQ(sgReadRaw(SG_BUFFER_DEPTH, 5, 5), 0u);
 }
 
+// Alpha blending into RGB565 over long spans (eight pixels at a time and the rest), with
+// chroma-keyed texels left alone.
+TEST_F(Raster16, AlphaBlendIntoRgb565) {
+  grBufferClear(0x00FF0000, 0, 0);  // ABGR blue: 565 0x001F
+  std::uint16_t t1555[4] = {0xFC00, 0xFC00, 0x8000, 0xFC00};
+  GrTexInfo t{2, 2, 2, GR_TEXFMT_ARGB_1555, t1555};  // 4 x 1: red, red, black, red
+  grTexDownloadMipMap(GR_TMU0, 0, 3, &t);
+  grTexSource(GR_TMU0, 0, 3, &t);
+  grColorCombine(3, 1, 1, 1, 0);  // texture x constant
+  grAlphaCombine(1, 8, 1, 1, 0);  // constant alpha
+  grConstantColorValue(0x80FFFFFF);
+  grAlphaBlendFunction(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, 4, 0);
+  grChromakeyValue(0);
+  grChromakeyMode(GR_CHROMAKEY_ENABLE);
+  // 21 pixels wide, the texture repeating every 4: pixels 2, 6, 10 .. are black and keyed.
+  drawRect(0, 0, 21, 1, 0, 0, 0, 21 * 64, 64);
+  // red 255 * 128 / 255 = 128 -> 565 red 16; blue 255 * 127 / 255 = 127 -> 15.
+  std::uint32_t blended = (16u << 11) | 15u;
+  for (int x = 0; x < 21; ++x) EXPECT_EQ(backRaw(x, 0), x % 4 == 2 ? 0x001Fu : blended) << x;
+  EXPECT_EQ(backRaw(21, 0), 0x001Fu);
+}
+
 // The mask-bit emulation: the depth buffer holds 0 or 65535, primitives are drawn at depth
 // 0 or 65535 and compared with EQUAL or NOTEQUAL.
 TEST_F(Raster16, DepthTestAndWrite) {
