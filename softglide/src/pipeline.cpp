@@ -630,12 +630,13 @@ int alphaTestLoop(std::uint32_t ref, int n) {
 // Chroma key, alpha test and depth test over the span: keepBuf[i] tells whether pixel i is
 // written; passing pixels write their depth. Returns the number kept.
 int testSpan(const Pipeline& p, const SpanInput& in, int n) {
-  std::memset(keepBuf, 1, static_cast<std::size_t>(n));
   Stats& st = state.stats;
+  const std::uint32_t* other = p.chromaSource == OtherSource::Tex    ? texBuf
+                               : p.chromaSource == OtherSource::Iter ? itrBuf
+                                                                     : nullptr;
+  // The chroma key against a span of colours fills keepBuf itself.
+  if (!(p.chroma && other)) std::memset(keepBuf, 1, static_cast<std::size_t>(n));
   if (p.chroma || p.chromaRange) {
-    const std::uint32_t* other = p.chromaSource == OtherSource::Tex    ? texBuf
-                                 : p.chromaSource == OtherSource::Iter ? itrBuf
-                                                                       : nullptr;
     if (p.chroma) {
       if (other) {
         std::uint32_t key = p.chromaKey & 0x00FFFFFFu;
@@ -719,7 +720,7 @@ inline std::uint32_t blendPixel(const Pipeline& p, std::uint32_t src, std::uint3
 template <int Bpp, BlendKind B, bool Masked>
 void writeSpan(const Pipeline& p, const SpanInput& in, int n) {
   Context& c = state.ctx;
-  std::uint8_t* buf = colorBuffer(state.rs.renderBuffer);
+  std::uint8_t* buf = in.target;
   if (!buf || (!p.writeRgb && !p.writeAlpha)) return;
   std::size_t at = std::size_t(in.y) * c.width + in.x;
   if constexpr (Bpp == 2) {

@@ -75,6 +75,7 @@ struct Pipeline {
 
 // Per-span inputs, fixed point: colours 8.16 (0..255), texel coordinates 16.16.
 struct SpanInput {
+  std::uint8_t* target;  // the colour buffer drawn into
   int x, y, n;
   std::int32_t r, g, b, a, dr, dg, db, da;
   std::uint32_t s, t;

@@ -202,6 +202,7 @@ void drawTriangle(const Vtx& va, const Vtx& vb, const Vtx& vc) {
   ++state.stats.trianglesOut;
 
   SpanInput in{};
+  in.target = colorBuffer(rs.renderBuffer);
   in.dr = toFixed(pr.gx);
   in.dg = toFixed(pg.gx);
   in.db = toFixed(pb.gx);
