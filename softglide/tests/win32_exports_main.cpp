@@ -1,0 +1,94 @@
+// Win32 check of glide3x.dll, run under Wine: every entry point resolves by the decorated
+// name a Win32 Glide 3 library exports, the stdcall calls work (a wrong convention would
+// unbalance the stack within the loop below), and a context opens in a real window and
+// presents a swapped frame.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/glide3.h"
+#include "softglide.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::printf("FAIL: %s\n", what);
+    ++failures;
+  }
+}
+
+HMODULE lib;
+
+template <class T>
+T entry(const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(lib, name)));
+}
+
+}  // namespace
+
+int main() {
+  lib = LoadLibraryA("glide3x.dll");
+  if (!lib) {
+    std::printf("FAIL: glide3x.dll does not load\n");
+    return 1;
+  }
+  char name[96];
+#define SG_RESOLVE(fn, ret, params, bytes)                              \
+  std::snprintf(name, sizeof name, "_%s@%u", #fn, unsigned(bytes));     \
+  check(GetProcAddress(lib, name) != nullptr, name);
+  GLIDE3_CALLED_FUNCTIONS(SG_RESOLVE)
+  GLIDE3_UNCALLED_FUNCTIONS(SG_RESOLVE)
+  GLIDE3_OTHER_FUNCTIONS(SG_RESOLVE)
+#undef SG_RESOLVE
+  check(GetProcAddress(lib, "grGlideInit") == nullptr, "no plain alias of a decorated name");
+
+  auto init = entry<PFN_grGlideInit>("_grGlideInit@0");
+  auto get = entry<PFN_grGet>("_grGet@12");
+  auto getString = entry<PFN_grGetString>("_grGetString@4");
+  auto open = entry<PFN_grSstWinOpen>("_grSstWinOpen@28");
+  auto close = entry<PFN_grSstWinClose>("_grSstWinClose@4");
+  auto clear = entry<PFN_grBufferClear>("_grBufferClear@12");
+  auto swap = entry<PFN_grBufferSwap>("_grBufferSwap@4");
+  auto clip = entry<PFN_grClipWindow>("_grClipWindow@16");
+  auto procAddress = entry<PFN_grGetProcAddress>("_grGetProcAddress@4");
+  auto readPixel = entry<uint32_t(SOFTGLIDE_API*)(int, int, int)>("sgReadPixel");
+  if (!init || !get || !getString || !open || !close || !clear || !swap || !clip || !procAddress ||
+      !readPixel) {
+    std::printf("FAIL: entry points missing\n");
+    return 1;
+  }
+  init();
+  FxI32 boards = -1;
+  for (int i = 0; i < 1000; ++i) get(GR_NUM_BOARDS, 4, &boards);
+  check(boards == 1, "one board");
+  check(std::strcmp(getString(GR_HARDWARE), "Voodoo3 (tm)") == 0, "hardware string");
+  char chroma[] = "grChromaRangeExt";
+  check(procAddress(chroma) != nullptr, "grGetProcAddress hands out an extension");
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "softglide_check";
+  RegisterClassA(&wc);
+  HWND wnd = CreateWindowA("softglide_check", "softglide", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
+                           nullptr, nullptr, wc.hInstance, nullptr);
+  check(wnd != nullptr, "window");
+  GrContext_t ctx = open(static_cast<FxU32>(reinterpret_cast<uintptr_t>(wnd)), GR_RESOLUTION_640x480,
+                         GR_REFRESH_60Hz, GR_COLORFORMAT_ABGR, GR_ORIGIN_UPPER_LEFT, 2, 1);
+  check(ctx != 0, "context opens");
+  if (ctx) {
+    clip(0, 0, 640, 480);
+    clear(0x000000FF, 0, 0);  // ABGR red
+    swap(1);                  // presented in the window with GDI
+    check(readPixel(SG_BUFFER_FRONT, 10, 10) == 0xFFFF0000u, "swapped frame is red");
+    check(close(ctx) != 0, "context closes");
+  }
+  if (wnd) DestroyWindow(wnd);
+  FreeLibrary(lib);
+  std::printf("%s (%d failures)\n", failures ? "FAILED" : "OK", failures);
+  return failures ? 1 : 0;
+}
