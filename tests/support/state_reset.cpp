@@ -8,6 +8,7 @@
 #include "host/host_interface.h"
 #include "host/lifecycle.h"
 #include "host/render_context.h"
+#include "softglide.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
@@ -50,6 +51,7 @@ void resetAllState() {
   hostInterface = HostInterfaceState{};
   renderContext = RenderContext{};
   resetGlideBinding();  // releases a bound library or provider, every slot inert
+  sgReset();            // softglide: no context, card model from the environment, trace off
 #ifndef _WIN32
   platform::headless = platform::HeadlessState{};
 #endif
