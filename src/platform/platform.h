@@ -267,6 +267,10 @@ std::uint64_t processAffinityMask();
 bool cpuid(std::uint32_t leaf, std::uint32_t registers[4]);
 // The time-stamp counter; 0 where there is none.
 std::uint64_t readTimeStampCounter();
+// The DirectX generation installed, probed step by step through the DirectX libraries
+// (each failing step writes its reason to the debugger output): 0 none, 0x100, 0x200,
+// 0x300, 0x500, 0x600, 0x601, 0x700, or 0x800 for 8 or later. Always 0 on POSIX.
+std::uint32_t directXVersion();
 // Raises the calling thread to time-critical priority; returns the previous priority for
 // restoreThreadPriority.
 int raiseThreadPriority();

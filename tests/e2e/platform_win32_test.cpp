@@ -168,6 +168,16 @@ TEST(TimerWin32, CounterAndMillisecondsAdvance) {
   EXPECT_FALSE(cpuid(0x7FFFFFFF, regs));
 }
 
+TEST(SystemWin32, DirectXProbeAnswersOneOfItsCodes) {
+  std::uint32_t v = directXVersion();
+  std::printf("DirectX code under this system: 0x%X\n", v);
+  bool known = false;
+  for (std::uint32_t code : {0x0u, 0x100u, 0x200u, 0x300u, 0x500u, 0x600u, 0x601u, 0x700u, 0x800u})
+    known = known || v == code;
+  EXPECT_TRUE(known) << std::hex << v;
+  EXPECT_EQ(directXVersion(), v);  // everything was released: the same answer again
+}
+
 // The dialog fills its controls at initialisation and presses OK itself (a posted command
 // arrives once the dialog's message loop runs); OK reads the controls back and ends with a
 // code made of them.

@@ -63,6 +63,8 @@ std::uint64_t readTimeStampCounter() {
 #endif
 }
 
+std::uint32_t directXVersion() { return 0; }
+
 int raiseThreadPriority() { return 0; }
 void restoreThreadPriority(int) {}
 
