@@ -1,5 +1,6 @@
 // kestrine-host's file formats: GPUDUMP streams read and written, and the PNG writer
 // (checked against zlib's own decoder and an independent CRC).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +70,30 @@ TEST(GpuDump, BadMagicAndCutShortPackets) {
   ASSERT_TRUE(parseDump(data, dump, error));
   EXPECT_TRUE(dump.truncated);
   EXPECT_EQ(dump.packets.size(), 1u);
+}
+
+TEST(GpuDump, RandomBytesAfterTheMagicNeverCrashAndReformatTheSame) {
+  std::uint32_t seed = 99;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> data = bytes(std::string("PSXGPUDUMPv1r1\0\0", 16));
+    int n = round * 5;
+    for (int i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Mostly small packet lengths so that packets are found, now and then huge ones.
+      std::uint8_t b = static_cast<std::uint8_t>(seed >> 16);
+      data.push_back((i % 4 == 2 && (seed & 0x700)) ? 0 : b);
+    }
+    ParsedDump dump;
+    std::string error;
+    ASSERT_TRUE(parseDump(data, dump, error));
+    std::size_t words = 0;
+    for (const Packet& p : dump.packets) words += 1 + p.words.size();
+    ASSERT_LE(16 + 4 * words, data.size());
+    // What was read is written back as the same bytes, up to a cut-short end.
+    std::vector<std::uint8_t> again = formatDump(dump.packets);
+    ASSERT_EQ(again.size(), 16 + 4 * words);
+    ASSERT_TRUE(std::equal(again.begin(), again.end(), data.begin())) << "round " << round;
+  }
 }
 
 TEST(GpuDump, WrittenStreamReadsBackTheSame) {
