@@ -36,7 +36,7 @@ constexpr std::size_t kFreezeVramOffset = 1032;
 constexpr std::size_t kVramBytes = 1024 * 512 * 2;
 constexpr std::uint32_t kChainEnd = 0x00FFFFFF;
 
-enum class Scenario { play, identify, init, test, freezeRoundTrip };
+enum class Scenario { play, identify, init, test, configure, about, freezeRoundTrip };
 enum class Delivery { mem, port, slice, chain };
 
 struct Options {
@@ -49,6 +49,7 @@ struct Options {
   Delivery delivery = Delivery::mem;
   bool open = true;
   bool table = false;  // drive the plugin through psepInitialize's record
+  bool snapshot = false;  // GPUmakeSnapshot before the last retrace
 };
 
 struct Stats {
@@ -67,12 +68,15 @@ void usage() {
       "  --gp0-via MODE        mem (GPUwriteDataMem), port (GPUwriteData), slice\n"
       "                        (GPUdmaSliceIn) or chain (GPUdmaChain); reads follow\n"
       "  --no-open             play without GPUopen (the ports open on demand)\n"
+      "  --snapshot            call GPUmakeSnapshot before the last retrace\n"
       "  --table               call the plugin through the entries psepInitialize puts in\n"
       "                        the host record (GP0 words one by one, or DMA)\n"
       "scenarios:\n"
       "  --identify            print the identification exports and psepIdentify's record\n"
       "  --init                GPUinit then GPUshutdown, printing both results\n"
       "  --test                GPUtest: print the message boxes it showed and its result\n"
+      "  --configure, --about  GPUconfigure or GPUabout; on Windows their dialogs (and any\n"
+      "                        box they show) are closed with their default button\n"
       "  --freeze-roundtrip    save with GPUfreeze, scribble over VRAM, load, save again and\n"
       "                        compare VRAM byte for byte\n",
       kDefaultPlugin);
@@ -112,6 +116,12 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.open = false;
     } else if (a == "--table") {
       o.table = true;
+    } else if (a == "--snapshot") {
+      o.snapshot = true;
+    } else if (a == "--configure") {
+      o.scenario = Scenario::configure;
+    } else if (a == "--about") {
+      o.scenario = Scenario::about;
     } else if (a == "--identify") {
       o.scenario = Scenario::identify;
     } else if (a == "--init") {
@@ -435,6 +445,25 @@ int runTest(PluginApi& api) {
   return 0;
 }
 
+int runDialog(PluginApi& api, bool configure) {
+  startBoxCapture();
+  std::int32_t r = 0;
+  if (configure) r = api.GPUconfigure();
+  else api.GPUabout();
+  stopBoxCapture();
+  printBoxes();
+  if (configure) std::printf("GPUconfigure: %d\n", r);
+  else std::printf("GPUabout: done\n");
+  return 0;
+}
+
+// The last retrace of the stream, where a snapshot request is placed.
+std::size_t lastRetrace(const std::vector<Packet>& packets) {
+  for (std::size_t i = packets.size(); i-- > 0;)
+    if (packets[i].type == kPacketVsync) return i;
+  return packets.size();
+}
+
 int play(PluginApi& api, const Options& o) {
   std::vector<Packet> packets;
   if (!loadStream(o, packets)) return 2;
@@ -456,7 +485,15 @@ int play(PluginApi& api, const Options& o) {
   }
   std::printf("GPUinit: %d\n", player.init());
   if (o.open) std::printf("GPUopen: %d\n", player.open(window));
-  player.play(packets);
+  std::size_t snapshotAt = o.snapshot ? lastRetrace(packets) : packets.size() + 1;
+  for (std::size_t i = 0; i < packets.size(); ++i) {
+    if (i == snapshotAt) {
+      api.GPUmakeSnapshot();
+      std::printf("GPUmakeSnapshot before retrace %zu\n", player.stats.vsyncs + 1);
+    }
+    player.play(packets[i]);
+  }
+  if (snapshotAt == packets.size()) api.GPUmakeSnapshot();  // no retrace: asked at the end
   const Stats& s = player.stats;
   std::printf("played %zu packets: %zu GP0 words, %zu GP1 words, %zu retraces, %zu words read",
               s.packets, s.gp0Words, s.gp1Words, s.vsyncs, s.readWords + s.readbackWords);
@@ -562,6 +599,8 @@ int main(int argc, char** argv) {
     case Scenario::identify: status = identify(api); break;
     case Scenario::init: status = runInit(api); break;
     case Scenario::test: status = runTest(api); break;
+    case Scenario::configure: status = runDialog(api, true); break;
+    case Scenario::about: status = runDialog(api, false); break;
     case Scenario::freezeRoundTrip: status = freezeRoundTrip(api, o); break;
     case Scenario::play: status = play(api, o); break;
   }
