@@ -42,7 +42,7 @@ std::string escaped(const std::string& text) {
 namespace {
 
 HHOOK cbtHook = nullptr;
-HWND lastBox = nullptr;
+std::vector<HWND> answeredBoxes;
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_CLOSE) return 0;  // the scenario decides when the window goes
@@ -74,7 +74,11 @@ LRESULT CALLBACK cbtProc(int code, WPARAM w, LPARAM l) {
     HWND window = reinterpret_cast<HWND>(w);
     char cls[16] = {};
     ::GetClassNameA(window, cls, sizeof cls);
-    if (::lstrcmpA(cls, "#32770") == 0) {
+    bool answered = false;
+    for (HWND w : answeredBoxes) answered = answered || w == window;
+    // A box or dialog activated again (after a box of its own closed) was answered already.
+    if (::lstrcmpA(cls, "#32770") == 0 && !answered) {
+      answeredBoxes.push_back(window);
       CapturedBox box;
       char text[4096] = {};
       ::GetWindowTextA(window, text, sizeof text);
@@ -84,9 +88,7 @@ LRESULT CALLBACK cbtProc(int code, WPARAM w, LPARAM l) {
       box.text = text;
       box.owner = ::GetWindow(window, GW_OWNER);
       box.icon = iconOf(window);
-      // A box activated again (after another window had the focus) is recorded once.
-      if (window != lastBox) boxes.push_back(box);
-      lastBox = window;
+      boxes.push_back(box);
       // Press the default button (OK for a box that has only that).
       LRESULT def = ::SendMessageA(window, DM_GETDEFID, 0, 0);
       WPARAM id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
@@ -135,6 +137,7 @@ void pumpMessages() {
 
 void startBoxCapture() {
   boxes.clear();
+  answeredBoxes.clear();
   if (!cbtHook) cbtHook = ::SetWindowsHookExA(WH_CBT, cbtProc, nullptr, ::GetCurrentThreadId());
 }
 
