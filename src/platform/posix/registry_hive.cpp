@@ -408,7 +408,8 @@ bool saveHiveFile(RegistryHive& hive) {
   }
   if (hive.fileUnreadable || !makeParentFolders(hive.file)) return false;
   std::string temp = hive.file + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ::unlink(temp.c_str());  // left over by an earlier run that was cut short
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = writeAll(fd, formatRegedit(hive)) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
