@@ -114,17 +114,36 @@ void fetchPoint(const Sampler& sm, std::uint32_t s, std::uint32_t t, std::int32_
   }
 }
 
+// Bilinear weighting with 8-bit fractions: a horizontal lerp of each texel pair, then a
+// vertical one, each (a * (256 - f) + b * f + 128) >> 8 per channel.
 inline std::uint32_t lerp4(std::uint32_t c00, std::uint32_t c10, std::uint32_t c01,
                            std::uint32_t c11, std::uint32_t fu, std::uint32_t fv) {
-  std::uint32_t w00 = (256 - fu) * (256 - fv), w10 = fu * (256 - fv), w01 = (256 - fu) * fv,
-                w11 = fu * fv;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(128);
+  __m128i wu = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fu)),
+                                  _mm_set1_epi16(static_cast<short>(fu)));
+  __m128i wv = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - fv)),
+                                  _mm_set1_epi16(static_cast<short>(fv)));
+  __m128i top = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c00)), _mm_cvtsi32_si128(static_cast<int>(c10))), zero);
+  __m128i bottom = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(c01)), _mm_cvtsi32_si128(static_cast<int>(c11))), zero);
+  top = _mm_mullo_epi16(top, wu);
+  bottom = _mm_mullo_epi16(bottom, wu);
+  __m128i h0 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(top, _mm_srli_si128(top, 8)), round), 8);
+  __m128i h1 = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(bottom, _mm_srli_si128(bottom, 8)), round), 8);
+  __m128i v = _mm_mullo_epi16(_mm_unpacklo_epi64(h0, h1), wv);
+  v = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), round), 8);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero)));
+#else
   std::uint32_t out = 0;
   for (int sh = 0; sh < 32; sh += 8) {
-    std::uint32_t v = ((c00 >> sh) & 0xFF) * w00 + ((c10 >> sh) & 0xFF) * w10 +
-                      ((c01 >> sh) & 0xFF) * w01 + ((c11 >> sh) & 0xFF) * w11;
-    out |= ((v + 32768) >> 16) << sh;
+    std::uint32_t h0 = (((c00 >> sh) & 0xFF) * (256 - fu) + ((c10 >> sh) & 0xFF) * fu + 128) >> 8;
+    std::uint32_t h1 = (((c01 >> sh) & 0xFF) * (256 - fu) + ((c11 >> sh) & 0xFF) * fu + 128) >> 8;
+    out |= ((h0 * (256 - fv) + h1 * fv + 128) >> 8) << sh;
   }
   return out;
+#endif
 }
 
 template <int F, bool WrapS, bool WrapT>
