@@ -316,7 +316,10 @@ void applyBlend(uint32_t pass) {
   }
 
   cache.lastSemi = rs.primSemi;
-  cache.lastPass = pass;
+  // After a two-pass primitive the card holds a pass's blend that no single-pass case
+  // makes. A triangle whose first pass was clipped away skips its second pass, so no pass 2
+  // marks the cache as stale then; recording pass 0 makes the next primitive apply its own.
+  cache.lastPass = (rs.secondPass && rs.primTextured) ? 0 : pass;
   cache.lastSemiMode = mode;
 }
 
@@ -336,9 +339,12 @@ void applyRenderState(uint32_t /*word0*/, uint32_t pass) {
     cache.lastDither = drawEnv.ditherOn;
   }
 
+  // Pass 2 is only asked for when pass 1 found a second pass; it keeps that decision even
+  // though pass 1 may have cleared primSemi ("Alpha Blending Mode" "Disabled").
   rs.secondPass =
-      rs.primTextured && ((!rs.primRaw && effectiveDrawMethod() == setting::kDrawMultiPass) ||
-                          (rs.primSemi && drawEnv.semiMode == 2));
+      pass == 2 ||
+      (rs.primTextured && ((!rs.primRaw && effectiveDrawMethod() == setting::kDrawMultiPass) ||
+                           (rs.primSemi && drawEnv.semiMode == 2)));
 
   // Which texel-alpha scheme the palette and the chroma key / alpha test use.
   uint32_t alphaTest = 0;

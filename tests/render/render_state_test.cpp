@@ -202,6 +202,81 @@ TEST_F(RenderStateTest, BlendCases) {
   }
 }
 
+// A handler sets the flags once and calls applyRenderState for pass 1 and then pass 2;
+// what pass 1 does to the flags must not change the second pass's blend.
+TEST_F(RenderStateTest, SecondPassAsAHandlerRunsIt) {
+  using namespace setting;
+  struct Case {
+    const char* name;
+    Prim prim;
+    uint8_t drawMethod;
+    uint8_t alphaMode;
+    Texts pass1, pass2;
+  };
+  const Case cases[] = {
+      {"blending disabled, mode 2", {true, true, true, false, 2}, kDrawBright, kAlphaDisabled,
+       {kOpaque}, {kAdd}},
+      {"mode 2", {true, true, true, false, 2}, kDrawBright, kAlphaAdvanced, {kSubtractPlain},
+       {kAlphaTexture, kBackByAlpha}},
+      {"multipass mode 1", {true, false, true, false, 1}, kDrawMultiPass, kAlphaAdvanced,
+       {kAlphaTexture, kFrontPlusBack}, {kAdd}},
+      {"multipass opaque", {true}, kDrawMultiPass, kAlphaDisabled, {kOpaque}, {kAdd}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetAllState();
+    rec.install();
+    activeSettings().drawMethod = c.drawMethod;
+    activeSettings().alphaBlendingMode = c.alphaMode;
+    rec.clear();
+    setUp(c.prim);
+    applyRenderState(0, 1);
+    ASSERT_TRUE(renderState.secondPass);
+    EXPECT_EQ(blendCalls(), c.pass1);
+    rec.clear();
+    applyRenderState(0, 2);
+    EXPECT_EQ(blendCalls(), c.pass2);
+  }
+}
+
+// A triangle whose first pass was clipped away skips its second pass. The next primitive,
+// drawn in one pass, must not take the two-pass primitive's blend for its own.
+TEST_F(RenderStateTest, SinglePassAfterASkippedSecondPassAppliesItsBlend) {
+  struct Case {
+    uint16_t mode;
+    Texts blends;
+    bool halfColour;
+  };
+  const Case cases[] = {
+      {0, {kAlphaTexMinusConst, kBackByAlpha}, false},
+      {3, {kAlphaTexture, kFrontPlusBack}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    resetAllState();
+    rec.install();
+    activeSettings().drawMethod = setting::kDrawMultiPass;
+    activeSettings().alphaBlendingMode = setting::kAlphaAdvanced;
+    activeSettings().bilinearFiltering = 0;
+    // Modulated: two passes; only the first is applied.
+    setUp({true, false, true, false, c.mode, 0});
+    applyRenderState(0, 1);
+    ASSERT_TRUE(renderState.secondPass);
+    // Raw: one pass.
+    rec.clear();
+    setUp({true, true, true, false, c.mode, 0});
+    applyRenderState(0, 1);
+    ASSERT_FALSE(renderState.secondPass);
+    EXPECT_EQ(blendCalls(), c.blends);
+    EXPECT_EQ(renderState.halfColour, c.halfColour);
+    // A run of it is cached again.
+    rec.clear();
+    setUp({true, true, true, false, c.mode, 0});
+    applyRenderState(0, 1);
+    EXPECT_EQ(rec.texts(), Texts{});
+  }
+}
+
 TEST_F(RenderStateTest, AlphaTestSchemes) {
   activeSettings().alphaBlendingMode = setting::kAlphaAdvanced;
   activeSettings().bilinearFiltering = 1;
