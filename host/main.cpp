@@ -382,24 +382,23 @@ using SgGetBuffer = int (*)(int, SgBufferView*);
 void writeScreen(const Options& o) {
   void* glide = loadedLibrary(kGlideLibrary);
   auto getBuffer = reinterpret_cast<SgGetBuffer>(librarySymbol(glide, "sgGetBuffer"));
+  SgBufferView view{};
   if (!getBuffer) {
     std::printf("screen: the Glide in use is not softglide (or not loaded); no screen.png\n");
-    return;
-  }
-  SgBufferView view{};
-  if (!getBuffer(0, &view) || !view.pixels || view.width <= 0 || view.height <= 0) {
+  } else if (!getBuffer(0, &view) || !view.pixels || view.width <= 0 || view.height <= 0) {
     std::printf("screen: no open Glide context; no screen.png\n");
-    return;
-  }
-  std::vector<std::uint8_t> rgb = view.bytesPerPixel == 4
-      ? argb8888ToRgb(view.pixels, view.width, view.height, view.strideBytes)
-      : rgb565ToRgb(view.pixels, view.width, view.height, view.strideBytes);
-  std::string png = outPath(o, "screen.png");
-  if (writePng(png, view.width, view.height, rgb)) {
-    std::printf("wrote %s (softglide front buffer %dx%d)\n", png.c_str(), view.width, view.height);
   } else {
-    std::fprintf(stderr, "kestrine-host: cannot write %s\n", png.c_str());
+    std::vector<std::uint8_t> rgb = view.bytesPerPixel == 4
+        ? argb8888ToRgb(view.pixels, view.width, view.height, view.strideBytes)
+        : rgb565ToRgb(view.pixels, view.width, view.height, view.strideBytes);
+    std::string png = outPath(o, "screen.png");
+    if (writePng(png, view.width, view.height, rgb)) {
+      std::printf("wrote %s (softglide front buffer %dx%d)\n", png.c_str(), view.width, view.height);
+    } else {
+      std::fprintf(stderr, "kestrine-host: cannot write %s\n", png.c_str());
+    }
   }
+  releaseLoadedLibrary(glide);
 }
 
 void printBoxes() {

@@ -69,6 +69,14 @@ void* loadedLibrary(const char* fileName) {
 #endif
 }
 
+void releaseLoadedLibrary(void* library) {
+#if !defined(_WIN32)
+  if (library) ::dlclose(library);  // the reference RTLD_NOLOAD took
+#else
+  (void)library;  // GetModuleHandle takes no reference
+#endif
+}
+
 std::string programFolder() {
 #if defined(_WIN32)
   char path[MAX_PATH];

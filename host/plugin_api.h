@@ -56,7 +56,9 @@ void unloadPlugin(PluginApi& api);
 // A library's symbol, for optional interfaces (the software Glide's inspection functions).
 void* librarySymbol(void* library, const char* name);
 // The library of that file name when the process has it loaded already; nullptr otherwise.
+// Hand it back with releaseLoadedLibrary, so that it is unloaded when its owner unloads it.
 void* loadedLibrary(const char* fileName);
+void releaseLoadedLibrary(void* library);
 
 // Folder of the running program, with a trailing separator.
 std::string programFolder();
