@@ -77,6 +77,10 @@ int main() {
   HWND wnd = CreateWindowA("softglide_check", "softglide", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240,
                            nullptr, nullptr, wc.hInstance, nullptr);
   check(wnd != nullptr, "window");
+  if (wnd) {
+    ShowWindow(wnd, SW_SHOW);
+    UpdateWindow(wnd);
+  }
   GrContext_t ctx = open(static_cast<FxU32>(reinterpret_cast<uintptr_t>(wnd)), GR_RESOLUTION_640x480,
                          GR_REFRESH_60Hz, GR_COLORFORMAT_ABGR, GR_ORIGIN_UPPER_LEFT, 2, 1);
   check(ctx != 0, "context opens");
@@ -85,6 +89,14 @@ int main() {
     clear(0x000000FF, 0, 0);  // ABGR red
     swap(1);                  // presented in the window with GDI
     check(readPixel(SG_BUFFER_FRONT, 10, 10) == 0xFFFF0000u, "swapped frame is red");
+    // The frame is in the window too, scaled to its client area.
+    HDC dc = GetDC(wnd);
+    RECT rc;
+    GetClientRect(wnd, &rc);
+    COLORREF shown = GetPixel(dc, rc.right / 2, rc.bottom / 2);
+    ReleaseDC(wnd, dc);
+    std::printf("window pixel %06lx\n", static_cast<unsigned long>(shown));
+    check(shown == RGB(255, 0, 0), "the window shows the frame");
     check(close(ctx) != 0, "context closes");
   }
   if (wnd) DestroyWindow(wnd);
