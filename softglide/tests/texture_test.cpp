@@ -127,6 +127,45 @@ TEST_F(Texture, BilinearWeighsNeighbours) {
   }
 }
 
+// Every format through every fetch form: a 2 x 1 texture of black and white texels, point
+// and bilinear, clamped and wrapped, at u = 0.25, 0.75, 1.25, 1.75.
+TEST_F(Texture, EachFormatPointAndBilinearClampAndWrap) {
+  // The card has one palette table: each palette format gets it loaded in its own form.
+  std::uint32_t palette[256] = {0xFF000000, 0xFFFFFFFF};
+  std::uint8_t p8[2] = {0, 1};
+  std::uint16_t rgb565[2] = {0x0000, 0xFFFF}, argb1555[2] = {0x8000, 0xFFFF};
+  std::uint32_t argb8888[2] = {0xFF000000, 0xFFFFFFFF};
+  struct Format {
+    int format;
+    const void* data;
+    FxU32 table;
+  } formats[] = {{GR_TEXFMT_P_8, p8, GR_TEXTABLE_PALETTE},
+                 {GR_TEXFMT_P_8_6666, p8, GR_TEXTABLE_PALETTE_6666_EXT},
+                 {GR_TEXFMT_RGB_565, rgb565, 0},
+                 {GR_TEXFMT_ARGB_1555, argb1555, 0},
+                 {GR_TEXFMT_ARGB_8888, argb8888, 0}};
+  struct Mode {
+    FxU32 filter, clamp;
+    std::uint32_t red[4];
+  } modes[] = {
+      {GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTURECLAMP_CLAMP, {0, 0, 255, 255}},
+      {GR_TEXTUREFILTER_POINT_SAMPLED, GR_TEXTURECLAMP_WRAP, {0, 0, 255, 255}},
+      {GR_TEXTUREFILTER_BILINEAR, GR_TEXTURECLAMP_CLAMP, {0, 64, 191, 255}},
+      {GR_TEXTUREFILTER_BILINEAR, GR_TEXTURECLAMP_WRAP, {64, 64, 191, 191}},
+  };
+  for (const Format& f : formats) {
+    if (f.table) grTexDownloadTable(f.table, palette);
+    load(1, 1, f.format, f.data);
+    for (const Mode& m : modes) {
+      grTexFilterMode(GR_TMU0, m.filter, m.filter);
+      grTexClampMode(GR_TMU0, m.clamp, GR_TEXTURECLAMP_CLAMP);
+      drawRect(0, 0, 4, 1, 0, 0, 0, 256, 128);
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ((back(i, 0) >> 16) & 0xFF, m.red[i]) << f.format << " " << m.filter << "/" << m.clamp << " " << i;
+    }
+  }
+}
+
 // Rows first .. last of a level are replaced; data holds the rows from the first on.
 TEST_F(Texture, PartialRowDownloads) {
   std::vector<std::uint8_t> rows(256 * 11, 7);
@@ -146,6 +185,13 @@ TEST_F(Texture, PartialRowDownloads) {
   EXPECT_EQ(mem[0x40000 + 100 * 512], 0x34);
   EXPECT_EQ(mem[0x40000 + 101 * 512 + 511], 0x12);
   EXPECT_EQ(mem[0x40000 + 102 * 512], 0);
+  // A smaller level lies after the larger ones of its texture.
+  std::vector<std::uint8_t> level7(128 * 128, 3);
+  grTexDownloadMipMapLevel(GR_TMU0, 0x80000, 7, 8, 0, GR_TEXFMT_P_8, 3, level7.data());
+  EXPECT_EQ(mem[0x80000 + 65535], 0);
+  EXPECT_EQ(mem[0x80000 + 65536], 3);
+  EXPECT_EQ(mem[0x80000 + 65536 + 16383], 3);
+  EXPECT_EQ(mem[0x80000 + 65536 + 16384], 0);
   // Rows past the level are not written and not read.
   std::vector<std::uint8_t> tail(256 * 6, 9);
   EXPECT_FALSE(grTexDownloadMipMapLevelPartial(GR_TMU0, 0, 8, 8, 0, GR_TEXFMT_P_8, 3, tail.data(),
