@@ -18,6 +18,16 @@
  *   a 32-bit one holds 0xAARRGGBB. The depth buffer holds 16-bit values.
  * - Chroma keying compares the colour combine's "other" input with the chroma value; the
  *   alpha test compares the alpha combine's output with the reference value.
+ * - grLfbWriteRegion reads source pixels in the channel order of the LFB write colour format
+ *   (the context's colour format until grLfbWriteColorFormat changes it), for 16-bit sources
+ *   too: with ABGR, red is the low field of a 565/555/1555 pixel and the low byte of an
+ *   888/8888 one. grLfbReadRegion returns the buffer's own pixels (RGB565 with red on top, or
+ *   0xAARRGGBB), so a read written back as 565 is the same picture only in ARGB order.
+ * - The card has one palette table: GR_TEXTABLE_PALETTE and GR_TEXTABLE_PALETTE_6666_EXT
+ *   downloads replace the same 256 entries, and P_8 / P_8_6666 textures read them as RGB or
+ *   as 6666 entries.
+ * - Not drawn (recorded only): fog, stencil, antialiasing, dithering, mipmapping (the largest
+ *   level is sampled), the pixel pipeline of LFB writes (they are written directly).
  */
 #ifndef SOFTGLIDE_H
 #define SOFTGLIDE_H
