@@ -417,10 +417,13 @@ std::uint32_t blendGeneric(const std::uint32_t* bl, std::uint32_t src, std::uint
 
 // ---- Stage buffers -------------------------------------------------------------------------
 
-std::uint32_t texBuf[kMaxSpan];
-std::uint32_t itrBuf[kMaxSpan];
-std::uint32_t srcBuf[kMaxSpan];
-std::uint8_t keepBuf[kMaxSpan];
+// Room for a last group of up to eight pixels beyond a span's end, which the vector forms
+// compute and throw away.
+constexpr int kSpanRoom = kMaxSpan + 8;
+std::uint32_t texBuf[kSpanRoom];
+std::uint32_t itrBuf[kSpanRoom];
+std::uint32_t srcBuf[kSpanRoom];
+std::uint8_t keepBuf[kSpanRoom];
 
 // The accumulator `base + i * step`, wrapping like the hardware's iterators (no overflow).
 inline std::int32_t stepped(std::int32_t base, int i, std::int32_t step) {
@@ -467,9 +470,10 @@ inline __m128i clampChannels(__m128i v) {
   return _mm_or_si128(_mm_andnot_si128(over, c), _mm_and_si128(over, _mm_set1_epi32(255)));
 }
 
-// srcBuf[i] = texel x iterated colour for pixels [0, n4), four at a time; returns n4.
+// srcBuf[i] = texel x iterated colour, four pixels at a time, the last group running past
+// the span's end into the room behind it; returns n.
 int texTimesIterSse2(const SpanInput& in, int n) {
-  int n4 = n & ~3;
+  int n4 = (n + 3) & ~3;
   __m128i lane = _mm_set_epi32(3, 2, 1, 0);
   auto start = [&](std::int32_t base, std::int32_t d) {
     // base + lane * d, wrapping: the low 32 bits of each product.
@@ -496,7 +500,7 @@ int texTimesIterSse2(const SpanInput& in, int n) {
     g = _mm_add_epi32(g, dg4);
     b = _mm_add_epi32(b, db4);
   }
-  return n4;
+  return n;
 }
 
 // Eight pixels of srcBuf as planar 16-bit channels (shift 16 red, 8 green, 0 blue, 24 alpha).
@@ -507,34 +511,46 @@ inline __m128i channel8(const std::uint32_t* src, int shift) {
   return _mm_packs_epi32(a, b);
 }
 
-// a F + (1 - a) B into an RGB565 row for pixels [0, n8); returns n8.
+// a F + (1 - a) B for eight pixels of an RGB565 row, from srcBuf and keepBuf at `at`.
+template <bool Masked>
+inline void alphaBlend565x8(std::uint16_t* d, int at) {
+  const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63), c255 = _mm_set1_epi16(255);
+  __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  __m128i dr = _mm_and_si128(_mm_srli_epi16(old, 11), m5);
+  __m128i dg = _mm_and_si128(_mm_srli_epi16(old, 5), m6);
+  __m128i db = _mm_and_si128(old, m5);
+  dr = _mm_or_si128(_mm_slli_epi16(dr, 3), _mm_srli_epi16(dr, 2));
+  dg = _mm_or_si128(_mm_slli_epi16(dg, 2), _mm_srli_epi16(dg, 4));
+  db = _mm_or_si128(_mm_slli_epi16(db, 3), _mm_srli_epi16(db, 2));
+  const std::uint32_t* src = srcBuf + at;
+  __m128i a = channel8(src, 24), na = _mm_sub_epi16(c255, a);
+  __m128i r = div255x8(_mm_add_epi16(_mm_mullo_epi16(channel8(src, 16), a), _mm_mullo_epi16(dr, na)));
+  __m128i g = div255x8(_mm_add_epi16(_mm_mullo_epi16(channel8(src, 8), a), _mm_mullo_epi16(dg, na)));
+  __m128i b = div255x8(_mm_add_epi16(_mm_mullo_epi16(channel8(src, 0), a), _mm_mullo_epi16(db, na)));
+  __m128i o = _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
+                           _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(g, 2), 5), _mm_srli_epi16(b, 3)));
+  if constexpr (Masked) {
+    __m128i k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keepBuf + at)),
+                                  _mm_setzero_si128());
+    __m128i drop = _mm_cmpeq_epi16(k, _mm_setzero_si128());
+    o = _mm_or_si128(_mm_and_si128(drop, old), _mm_andnot_si128(drop, o));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), o);
+}
+
+// a F + (1 - a) B into an RGB565 row, eight pixels at a time; the last group goes through a
+// copy so that nothing past the span is touched. Returns n.
 template <bool Masked>
 int alphaBlend565Sse2(std::uint16_t* d, int n) {
   int n8 = n & ~7;
-  const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63), c255 = _mm_set1_epi16(255);
-  for (int i = 0; i < n8; i += 8) {
-    __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    __m128i dr = _mm_and_si128(_mm_srli_epi16(old, 11), m5);
-    __m128i dg = _mm_and_si128(_mm_srli_epi16(old, 5), m6);
-    __m128i db = _mm_and_si128(old, m5);
-    dr = _mm_or_si128(_mm_slli_epi16(dr, 3), _mm_srli_epi16(dr, 2));
-    dg = _mm_or_si128(_mm_slli_epi16(dg, 2), _mm_srli_epi16(dg, 4));
-    db = _mm_or_si128(_mm_slli_epi16(db, 3), _mm_srli_epi16(db, 2));
-    __m128i a = channel8(srcBuf + i, 24), na = _mm_sub_epi16(c255, a);
-    __m128i r = div255x8(_mm_add_epi16(_mm_mullo_epi16(channel8(srcBuf + i, 16), a), _mm_mullo_epi16(dr, na)));
-    __m128i g = div255x8(_mm_add_epi16(_mm_mullo_epi16(channel8(srcBuf + i, 8), a), _mm_mullo_epi16(dg, na)));
-    __m128i b = div255x8(_mm_add_epi16(_mm_mullo_epi16(channel8(srcBuf + i, 0), a), _mm_mullo_epi16(db, na)));
-    __m128i o = _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
-                             _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(g, 2), 5), _mm_srli_epi16(b, 3)));
-    if constexpr (Masked) {
-      __m128i k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(keepBuf + i)),
-                                    _mm_setzero_si128());
-      __m128i drop = _mm_cmpeq_epi16(k, _mm_setzero_si128());
-      o = _mm_or_si128(_mm_and_si128(drop, old), _mm_andnot_si128(drop, o));
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), o);
+  for (int i = 0; i < n8; i += 8) alphaBlend565x8<Masked>(d + i, i);
+  if (int rest = n - n8) {
+    std::uint16_t tail[8] = {};
+    std::memcpy(tail, d + n8, static_cast<std::size_t>(rest) * 2);
+    alphaBlend565x8<Masked>(tail, n8);
+    std::memcpy(d + n8, tail, static_cast<std::size_t>(rest) * 2);
   }
-  return n8;
+  return n;
 }
 #endif
 
@@ -902,6 +918,8 @@ void buildPipeline() {
   p.writeRgb = rs.colorMaskRgb;
   p.writeAlpha = c.bytesPerPixel == 4 && rs.colorMaskAlpha;
   p.readsIter = p.readsIter || p.needIter;
+  p.readsZ = p.depthTest || p.depthWrite || p.colorKind == ColorKind::Generic ||
+             p.alphaKind == AlphaKind::Generic;
   pipe = p;
   if (c.bytesPerPixel == 4) pipeWrite = p.anyTest ? pickWrite<4, true>(p.blendKind) : pickWrite<4, false>(p.blendKind);
   else pipeWrite = p.anyTest ? pickWrite<2, true>(p.blendKind) : pickWrite<2, false>(p.blendKind);

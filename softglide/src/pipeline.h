@@ -53,6 +53,7 @@ struct Pipeline {
   bool textured = false;                // the combine reads texels
   bool needIter = false;                // itrBuf is filled for the span
   bool readsIter = false;               // the iterated colour is used at all
+  bool readsZ = false;                  // the iterated depth is used at all
   Sampler sampler;
   TexKind texKind = TexKind::Pass;
   ColorKind colorKind = ColorKind::Iter;

@@ -198,7 +198,7 @@ void drawTriangle(const Vtx& va, const Vtx& vb, const Vtx& vc) {
     ps = plane(A.s * scale, B.s * scale, C.s * scale);
     pt = plane(A.t * scale, B.t * scale, C.t * scale);
   }
-  pz = plane(A.z, B.z, C.z);
+  if (p.readsZ) pz = plane(A.z, B.z, C.z);
   ++state.stats.trianglesOut;
 
   SpanInput in{};
@@ -244,7 +244,7 @@ void drawTriangle(const Vtx& va, const Vtx& vb, const Vtx& vc) {
       in.s = static_cast<std::uint32_t>(toFixed(ps.at(px, py, fx[0], fy[0])));
       in.t = static_cast<std::uint32_t>(toFixed(pt.at(px, py, fx[0], fy[0])));
     }
-    in.z = static_cast<float>(pz.at(px, py, fx[0], fy[0]));
+    if (p.readsZ) in.z = static_cast<float>(pz.at(px, py, fx[0], fy[0]));
     drawSpan(p, in);
   }
 }
