@@ -97,6 +97,46 @@ int main() {
     ReleaseDC(wnd, dc);
     std::printf("window pixel %06lx\n", static_cast<unsigned long>(shown));
     check(shown == RGB(255, 0, 0), "the window shows the frame");
+    // A textured, alpha-blended quad through the DLL: the i686 build's rasterizer and
+    // pixel pipeline give the same pixels as the native one.
+    auto layout = entry<PFN_grVertexLayout>("_grVertexLayout@12");
+    auto colorCombine = entry<PFN_grColorCombine>("_grColorCombine@20");
+    auto alphaCombine = entry<PFN_grAlphaCombine>("_grAlphaCombine@20");
+    auto blend = entry<PFN_grAlphaBlendFunction>("_grAlphaBlendFunction@16");
+    auto constant = entry<PFN_grConstantColorValue>("_grConstantColorValue@4");
+    auto download = entry<PFN_grTexDownloadMipMap>("_grTexDownloadMipMap@16");
+    auto source = entry<PFN_grTexSource>("_grTexSource@16");
+    auto draw = entry<PFN_grDrawVertexArray>("_grDrawVertexArray@12");
+    auto readRaw = entry<uint32_t(SOFTGLIDE_API*)(int, int, int)>("sgReadRaw");
+    if (layout && colorCombine && alphaCombine && blend && constant && download && source && draw && readRaw) {
+      layout(GR_PARAM_XY, 0, 1);
+      layout(GR_PARAM_Q, 12, 1);
+      layout(GR_PARAM_PARGB, 16, 1);
+      layout(GR_PARAM_ST0, 20, 1);
+      std::uint16_t texels[4] = {0xFC00, 0xFC00, 0xFC00, 0xFC00};  // ARGB1555 red
+      GrTexInfo info{1, 1, 0, GR_TEXFMT_ARGB_1555, texels};
+      download(0, 0, 3, &info);
+      source(0, 0, 3, &info);
+      colorCombine(3, 1, 0, 1, 0);  // texture x iterated
+      alphaCombine(1, 8, 1, 1, 0);  // constant alpha
+      constant(0x80FFFFFF);
+      blend(GR_BLEND_SRC_ALPHA, GR_BLEND_ONE_MINUS_SRC_ALPHA, 4, 0);
+      clear(0x00FF0000, 0, 0);  // ABGR blue
+      struct V {
+        float x, y, z, q;
+        std::uint32_t argb;
+        float s, t;
+      } v[4] = {{0, 0, 0, 1, 0xFFFFFF, 0, 0}, {40, 0, 0, 1, 0xFFFFFF, 256, 0},
+                {40, 20, 0, 1, 0xFFFFFF, 256, 256}, {0, 20, 0, 1, 0xFFFFFF, 0, 256}};
+      void* list[4] = {&v[0], &v[1], &v[2], &v[3]};
+      for (int i = 0; i < 100; ++i) draw(GR_POLYGON, 4, list);  // balanced stack or a crash
+      clear(0x00FF0000, 0, 0);
+      draw(GR_POLYGON, 4, list);
+      check(readRaw(SG_BUFFER_BACK, 20, 10) == ((16u << 11) | 15u), "blended quad");
+      check(readRaw(SG_BUFFER_BACK, 40, 10) == 0x001Fu, "right of the quad untouched");
+    } else {
+      check(false, "drawing entry points");
+    }
     check(close(ctx) != 0, "context closes");
   }
   if (wnd) DestroyWindow(wnd);
