@@ -9,6 +9,7 @@
 #include "host/render_context.h"
 #include "render/draw_env.h"
 #include "settings/settings.h"
+#include "texcache/texture_memory.h"
 
 RenderState renderState;
 RenderStateCache renderCache;
@@ -333,6 +334,9 @@ void applyRenderState(uint32_t /*word0*/, uint32_t pass) {
   if (settings.textureWindows == setting::kTexWindowFaked && display.textureWindowOn) {
     rs.primTextured = false;
   }
+  // A card whose texture memory holds fewer than two page blocks has nothing to sample:
+  // its textured primitives draw in their vertex colours.
+  if (texMemory.refused) rs.primTextured = false;
 
   if (drawEnv.ditherOn != cache.lastDither) {
     glide.grDitherMode(drawEnv.ditherOn ? GR_DITHER_2x2 : GR_DITHER_DISABLE);

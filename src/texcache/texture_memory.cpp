@@ -126,6 +126,7 @@ bool layoutTextureMemory(uint32_t totalBytes, bool dynamicCaching, int32_t reser
     texMemory.pageBlockCount = 0;
     texMemory.windowBlock = 0;
     texMemory.usable = false;
+    texMemory.refused = true;
     return false;
   }
   texMemory.pageBlockCount = count;
@@ -137,6 +138,7 @@ bool layoutTextureMemory(uint32_t totalBytes, bool dynamicCaching, int32_t reser
     texMemory.dynamicSize = (totalBytes - texMemory.dynamicStart) & ~15u;
   }
   texMemory.usable = true;
+  texMemory.refused = false;
   return true;
 }
 

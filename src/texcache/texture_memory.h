@@ -54,6 +54,7 @@ struct TextureMemoryState {
   uint32_t dynamicStart = 0;   // dynamic window area start address; 0 without one
   uint32_t dynamicSize = 0;    // dynamic window area bytes; 0 without one
   bool usable = false;         // the last layout gave at least two page blocks
+  bool refused = false;        // the last layout found fewer than two page blocks
 
   BlockRecord blockRecords[kMaxTextureBlocks];  // one per block number
 
@@ -82,7 +83,7 @@ TextureNodeAllocator defaultTextureNodeAllocator();
 // the context was opened with the PIXEXT window call). Returns false, and leaves no page
 // blocks, when fewer than two page blocks fit: the card then has no usable texture memory
 // and selectTexture does nothing; the render state draws textured primitives untextured
-// while `texMemory.usable` is false.
+// while `texMemory.refused` is set.
 bool layoutTextureMemory(uint32_t totalBytes, bool dynamicCaching, int32_t reserve);
 
 // Frees and returns the page block with the smallest use count (lowest on a tie).

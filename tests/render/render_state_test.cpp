@@ -11,6 +11,7 @@
 #include "host/render_context.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
+#include "texcache/texture_memory.h"
 #include "settings/settings.h"
 #include "support/recording_glide.h"
 #include "support/state_reset.h"
@@ -455,6 +456,21 @@ TEST_F(RenderStateTest, FakedWindowsDrawTexturedPrimitivesInVertexColour) {
   EXPECT_TRUE(renderState.primTextured);
   rec.clear();
   display.textureWindowOn = true;
+  setUp({true, false});
+  applyRenderState(0, 1);
+  EXPECT_FALSE(renderState.primTextured);
+  EXPECT_EQ(rec.texts("grColorCombine"), (Texts{"grColorCombine(1, 8, 0, 2, 0)"}));
+}
+
+TEST_F(RenderStateTest, TexturedPrimitivesDrawUntexturedWhenTheLayoutRefused) {
+  ASSERT_TRUE(layoutTextureMemory(4 * 1024 * 1024, false, 2));
+  setUp({true, false});
+  applyRenderState(0, 1);
+  EXPECT_TRUE(renderState.primTextured);
+  // 64 KiB of texture memory holds no pair of page blocks: the next textured primitive
+  // switches to the untextured combine.
+  rec.clear();
+  EXPECT_FALSE(layoutTextureMemory(64 * 1024, false, 2));
   setUp({true, false});
   applyRenderState(0, 1);
   EXPECT_FALSE(renderState.primTextured);
