@@ -154,8 +154,25 @@ extern "C" void GLIDE_CALL grGlideInit(void) {
 extern "C" void GLIDE_CALL grGlideShutdown(void) {
   traceCall("grGlideShutdown");
   closeContextStorage();
+  std::free(state.texMem);
+  state.texMem = nullptr;
+  state.texMemSize = 0;
   state.initialised = false;
 }
+
+namespace {
+// Unloading the library gives back what a host left open.
+struct ReleaseAtUnload {
+  ~ReleaseAtUnload() {
+    closeContextStorage();
+    std::free(state.texMem);
+    state.texMem = nullptr;
+    std::free(trace.entries);
+    trace.entries = nullptr;
+    trace.count = 0;
+  }
+} releaseAtUnload;
+}  // namespace
 
 extern "C" void GLIDE_CALL grSstSelect(int which_sst) {
   SgTraceEntry* t = traceCall("grSstSelect", which_sst);
