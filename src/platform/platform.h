@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #if defined(_WIN32)
 #define PLATFORM_WINAPI __stdcall
@@ -53,6 +54,10 @@ bool fileSize(const char* path, std::uint64_t* out);
 
 // Creates one folder; true when it was created or already exists.
 bool createDirectory(const char* path);
+
+// Opens a file as std::fopen does (binary modes are the caller's choice). Paths may use the
+// Windows separator; on POSIX it becomes "/".
+std::FILE* openFile(const char* path, const char* mode);
 
 // Full path of the running program (the host emulator's executable). False when it cannot
 // be had or does not fit.

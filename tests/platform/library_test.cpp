@@ -90,6 +90,11 @@ TEST_F(LibraryTest, FileTimeIsLocalTimeAndSizeIsExact) {
 
   EXPECT_TRUE(createDirectory((dir + "\\SNAP").c_str()));
   EXPECT_TRUE(createDirectory((dir + "/SNAP").c_str()));  // already there
+  std::FILE* f = openFile((dir + "\\SNAP\\PSGLD001.bmp").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(access((dir + "/SNAP/PSGLD001.bmp").c_str(), F_OK), 0);
+  EXPECT_EQ(openFile("", "rb"), nullptr);
   EXPECT_FALSE(createDirectory(file.c_str()));            // a file, not a folder
   char exe[512];
   EXPECT_TRUE(processFileName(exe, sizeof exe));

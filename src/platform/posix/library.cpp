@@ -151,6 +151,11 @@ bool createDirectory(const char* path) {
   return errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::FILE* openFile(const char* path, const char* mode) {
+  if (!path || !*path || !mode) return nullptr;
+  return std::fopen(slashes(path).c_str(), mode);
+}
+
 bool processFileName(char* out, std::size_t size) {
   if (!out || size == 0) return false;
   out[0] = '\0';

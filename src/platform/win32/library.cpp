@@ -1,6 +1,7 @@
 // Libraries and files through the Win32 API.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -69,6 +70,11 @@ bool createDirectory(const char* path) {
   if (::CreateDirectoryA(path, nullptr)) return true;
   DWORD attributes = ::GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::FILE* openFile(const char* path, const char* mode) {
+  if (!path || !*path || !mode) return nullptr;
+  return std::fopen(path, mode);
 }
 
 bool processFileName(char* out, std::size_t size) {
