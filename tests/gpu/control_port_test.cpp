@@ -132,6 +132,12 @@ TEST_F(ControlPortTest, DisplayEnableAndReEnableUploadOnlyWhenNothingDrawn) {
   EXPECT_FALSE(statusWord() & status::kDisplayDisabled);
   EXPECT_TRUE(gpu.displayWritten);  // the re-enable brought VRAM to the card
 
+  // The same enable again while the change is still pending (no retrace yet) uploads again.
+  gpu.displayWritten = false;
+  writeStatus(0x03000000);
+  EXPECT_TRUE(gpu.enablePending);
+  EXPECT_TRUE(gpu.displayWritten);
+
   // Nothing changes and no enable is pending: nothing happens.
   resetAllState();
   gpu.displayWritten = false;
