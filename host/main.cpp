@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_reader.h"
 #include "demo_stream.h"
 #include "gpudump.h"
 #include "host_window.h"
@@ -68,7 +69,8 @@ void usage() {
       "  --gp0-via MODE        mem (GPUwriteDataMem), port (GPUwriteData), slice\n"
       "                        (GPUdmaSliceIn) or chain (GPUdmaChain); reads follow\n"
       "  --no-open             play without GPUopen (the ports open on demand)\n"
-      "  --snapshot            call GPUmakeSnapshot before the last retrace\n"
+      "  --snapshot            call GPUmakeSnapshot before the last retrace; with --out the\n"
+      "                        new SNAP/PSGLDnnn.bmp pictures are also written as PNG\n"
       "  --table               call the plugin through the entries psepInitialize puts in\n"
       "                        the host record (GP0 words one by one, or DMA)\n"
       "scenarios:\n"
@@ -456,6 +458,45 @@ int runDialog(PluginApi& api, bool configure) {
   return 0;
 }
 
+// The snapshot pictures the plugin writes: SNAP/PSGLD001.bmp ... PSGLD999.bmp below the
+// current folder.
+std::string snapshotName(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "SNAP%cPSGLD%03d.bmp", kSeparator, n);
+  return name;
+}
+
+std::vector<bool> existingSnapshots() {
+  std::vector<bool> exists(1000, false);
+  for (int n = 1; n < 1000; ++n) {
+    if (std::FILE* f = std::fopen(snapshotName(n).c_str(), "rb")) {
+      exists[static_cast<std::size_t>(n)] = true;
+      std::fclose(f);
+    }
+  }
+  return exists;
+}
+
+// Each snapshot that is new since `before` also goes into the out folder as PNG.
+void convertNewSnapshots(const Options& o, const std::vector<bool>& before) {
+  std::vector<bool> after = existingSnapshots();
+  for (int n = 1; n < 1000; ++n) {
+    if (!after[static_cast<std::size_t>(n)] || before[static_cast<std::size_t>(n)]) continue;
+    std::vector<std::uint8_t> file, rgb;
+    int w = 0, h = 0;
+    std::string error;
+    if (!readFile(snapshotName(n), file) || !decodeBmp24(file, w, h, rgb, error)) {
+      std::printf("snapshot %s: %s\n", snapshotName(n).c_str(), error.empty() ? "unreadable" : error.c_str());
+      continue;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "snapshot-%03d.png", n);
+    std::string png = outPath(o, name);
+    if (writePng(png, w, h, rgb))
+      std::printf("wrote %s (from %s, %dx%d)\n", png.c_str(), snapshotName(n).c_str(), w, h);
+  }
+}
+
 // The last retrace of the stream, where a snapshot request is placed.
 std::size_t lastRetrace(const std::vector<Packet>& packets) {
   for (std::size_t i = packets.size(); i-- > 0;)
@@ -485,6 +526,7 @@ int play(PluginApi& api, const Options& o) {
   std::printf("GPUinit: %d\n", player.init());
   if (o.open) std::printf("GPUopen: %d\n", player.open(window));
   std::size_t snapshotAt = o.snapshot ? lastRetrace(packets) : packets.size() + 1;
+  std::vector<bool> snapshotsBefore = existingSnapshots();
   for (std::size_t i = 0; i < packets.size(); ++i) {
     if (i == snapshotAt) {
       api.GPUmakeSnapshot();
@@ -515,6 +557,7 @@ int play(PluginApi& api, const Options& o) {
   }
   std::printf("GPUclose: %d\n", player.close());
   std::printf("GPUshutdown: %d\n", player.shutdown());
+  if (o.snapshot && !o.out.empty()) convertNewSnapshots(o, snapshotsBefore);
   stopBoxCapture();
   printBoxes();
   destroyHostWindow(window);

@@ -10,6 +10,7 @@
 #include <zlib.h>
 #endif
 
+#include "bmp_reader.h"
 #include "demo_stream.h"
 #include "gpudump.h"
 #include "png_writer.h"
@@ -66,7 +67,7 @@ TEST(GpuDump, BadMagicAndCutShortPackets) {
   ASSERT_TRUE(parseDump(data, dump, error));
   EXPECT_TRUE(dump.truncated);
   ASSERT_EQ(dump.packets.size(), 1u);
-  data.resize(data.size() - 6);  // a header cut in the middle
+  data.erase(data.end() - 6, data.end());  // a header cut in the middle
   ASSERT_TRUE(parseDump(data, dump, error));
   EXPECT_TRUE(dump.truncated);
   EXPECT_EQ(dump.packets.size(), 1u);
@@ -179,6 +180,72 @@ TEST(PngWriter, PixelFormatsWidenToEightBits) {
   EXPECT_EQ(rgb565ToRgb(rgb565, 2, 1, 4), (std::vector<std::uint8_t>{255, 0, 0, 0, 255, 0}));
   const std::uint32_t argb[1] = {0xFF123456};
   EXPECT_EQ(argb8888ToRgb(argb, 1, 1, 4), (std::vector<std::uint8_t>{0x12, 0x34, 0x56}));
+}
+
+// A snapshot picture laid out as the plugin writes one: 54-byte header, rows bottom-up in
+// blue, green, red, two trailing zero bytes.
+std::vector<std::uint8_t> snapshotBmp(int w, int h, std::int32_t storedHeight) {
+  std::vector<std::uint8_t> f = {'B', 'M'};
+  auto put32 = [&](std::uint32_t v) { putWord(f, v); };
+  auto put16 = [&](std::uint16_t v) { f.push_back(v & 0xFF); f.push_back(v >> 8); };
+  put32(static_cast<std::uint32_t>(w * h * 3 + 56));
+  put32(0);
+  put32(54);
+  put32(40);
+  put32(static_cast<std::uint32_t>(w));
+  put32(static_cast<std::uint32_t>(storedHeight));
+  put16(1);
+  put16(24);
+  for (std::uint32_t v : {0u, 0u, 2834u, 2834u, 0u, 0u}) put32(v);
+  for (int row = 0; row < h; ++row)
+    for (int x = 0; x < w; ++x) {
+      f.push_back(static_cast<std::uint8_t>(x));        // blue
+      f.push_back(static_cast<std::uint8_t>(row));      // green: the stored row number
+      f.push_back(200);                                 // red
+    }
+  f.push_back(0);
+  f.push_back(0);
+  return f;
+}
+
+TEST(BmpReader, SnapshotRowsComeOutTopToBottomAsRgb) {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgb;
+  std::string error;
+  ASSERT_TRUE(decodeBmp24(snapshotBmp(4, 3, 3), w, h, rgb, error)) << error;
+  EXPECT_EQ(w, 4);
+  EXPECT_EQ(h, 3);
+  // The first stored row is the bottom one.
+  EXPECT_EQ(rgb[0], 200);
+  EXPECT_EQ(rgb[1], 2);
+  EXPECT_EQ(rgb[2], 0);
+  EXPECT_EQ(rgb[(2 * 4 + 3) * 3 + 1], 0);
+  EXPECT_EQ(rgb[(2 * 4 + 3) * 3 + 2], 3);
+  // A negative height stores the rows top-down.
+  ASSERT_TRUE(decodeBmp24(snapshotBmp(4, 3, -3), w, h, rgb, error));
+  EXPECT_EQ(rgb[1], 0);
+}
+
+TEST(BmpReader, DamagedFilesAreRefused) {
+  int w, h;
+  std::vector<std::uint8_t> rgb;
+  std::string error;
+  std::vector<std::uint8_t> good = snapshotBmp(8, 8, 8);
+  std::vector<std::uint8_t> cut(good.begin(), good.end() - 40);
+  EXPECT_FALSE(decodeBmp24(cut, w, h, rgb, error));
+  std::vector<std::uint8_t> bits = good;
+  bits[28] = 32;
+  EXPECT_FALSE(decodeBmp24(bits, w, h, rgb, error));
+  std::vector<std::uint8_t> offset = good;
+  offset[10] = 0xFF;
+  offset[11] = 0xFF;
+  offset[12] = 0xFF;
+  EXPECT_FALSE(decodeBmp24(offset, w, h, rgb, error));
+  std::vector<std::uint8_t> huge = good;
+  huge[21] = 0x7F;  // width near 2^31
+  EXPECT_FALSE(decodeBmp24(huge, w, h, rgb, error));
+  EXPECT_FALSE(decodeBmp24({'B', 'M'}, w, h, rgb, error));
+  EXPECT_TRUE(rgb.empty());
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ endif()
 # independent decoder the PNG test checks against.
 if(NOT WIN32 AND TARGET platform_host_files_test)
   target_sources(platform_host_files_test PRIVATE ${CMAKE_SOURCE_DIR}/host/gpudump.cpp
-                 ${CMAKE_SOURCE_DIR}/host/png_writer.cpp ${CMAKE_SOURCE_DIR}/host/demo_stream.cpp)
+                 ${CMAKE_SOURCE_DIR}/host/png_writer.cpp ${CMAKE_SOURCE_DIR}/host/demo_stream.cpp
+                 ${CMAKE_SOURCE_DIR}/host/bmp_reader.cpp)
   target_include_directories(platform_host_files_test PRIVATE ${CMAKE_SOURCE_DIR}/host)
   find_package(ZLIB)
   if(ZLIB_FOUND)
