@@ -193,7 +193,9 @@ int32_t gpuClose() {
 int32_t gpuShutdown() {
   LifecycleState& l = lifecycle;
   if (!l.glideReady) return 0;
-  if (l.contextOpen) gpuClose();
+  // Still open, also with the context deferred (Banshee) and so not counted as open: the
+  // host window must get its own procedure back before the plugin can be unloaded.
+  if (l.contextOpen || l.savedWindowProc) gpuClose();
   if (l.initialised) {
     shutdownGlide();
     l.initialised = false;

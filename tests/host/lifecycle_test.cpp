@@ -274,6 +274,22 @@ TEST_F(Lifecycle, BansheeDefersTheContextToTheFirstPortAccess) {
   EXPECT_FALSE(lifecycle.openDeferred);
 }
 
+TEST_F(Lifecycle, ShutdownWhileDeferredStillClosesTheWindow) {
+  rec.setString(GR_HARDWARE, "Voodoo Banshee (tm)");
+  ASSERT_EQ(gpuInit(), 0);
+  ASSERT_EQ(gpuOpen(window), 0);
+  ASSERT_TRUE(lifecycle.openDeferred);
+  ASSERT_EQ(win().procedure, &pluginWindowProc);
+  rec.clear();
+  EXPECT_EQ(gpuShutdown(), 0);
+  EXPECT_NE(win().procedure, &pluginWindowProc) << "no procedure of the plugin left behind";
+  EXPECT_EQ(lifecycle.savedWindowProc, nullptr);
+  EXPECT_EQ(win().menu, kHostMenu);
+  EXPECT_EQ(win().style, kHostStyle);
+  // Nothing was open on the card: only Glide's own shutdown.
+  EXPECT_EQ(rec.names(), (std::vector<std::string>{"grGlideShutdown"}));
+}
+
 TEST_F(Lifecycle, FailedOpenOnDemandKeepsThePortsAwayFromTheCard) {
   rec.setString(GR_HARDWARE, "Voodoo Banshee (tm)");
   ASSERT_EQ(gpuInit(), 0);
