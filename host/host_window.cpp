@@ -5,6 +5,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <dlfcn.h>
 #endif
 
 namespace host {
@@ -135,6 +137,14 @@ void pumpMessages() {
   }
 }
 
+void attachPlugin(void*) {}
+
+void sendKey(void* window, unsigned virtualKey) {
+  ::PostMessageA(static_cast<HWND>(window), WM_KEYDOWN, virtualKey, 1);
+  ::PostMessageA(static_cast<HWND>(window), WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+  pumpMessages();
+}
+
 void startBoxCapture() {
   boxes.clear();
   answeredBoxes.clear();
@@ -148,6 +158,37 @@ void stopBoxCapture() {
 
 #else
 
+namespace {
+
+using SendMessageHook = std::intptr_t (*)(void*, std::uint32_t, std::uintptr_t, std::intptr_t);
+using BoxCountHook = int (*)();
+using BoxHook = int (*)(int, void**, const char**, const char**, std::uint32_t*);
+using ClearBoxesHook = void (*)();
+
+SendMessageHook sendMessageHook = nullptr;
+BoxCountHook boxCountHook = nullptr;
+BoxHook boxHook = nullptr;
+ClearBoxesHook clearBoxesHook = nullptr;
+
+template <typename Fn>
+Fn hook(void* library, const char* name) {
+  return library ? reinterpret_cast<Fn>(::dlsym(library, name)) : nullptr;
+}
+
+const char* iconName(std::uint32_t type) {
+  switch (type & 0xF0) {
+    case 0x10: return "error";
+    case 0x20: return "question";
+    case 0x30: return "warning";
+    case 0x40: return "information";
+    default: return "none";
+  }
+}
+
+constexpr std::uint32_t kKeyDown = 0x0100, kKeyUp = 0x0101;
+
+}  // namespace
+
 void* createHostWindow(const char*, int, int) {
   // Any non-zero value names a window on the plugin's headless desktop; a small one also
   // survives the 32-bit window argument of psepIdentify.
@@ -155,8 +196,40 @@ void* createHostWindow(const char*, int, int) {
 }
 void destroyHostWindow(void*) {}
 void pumpMessages() {}
-void startBoxCapture() { boxes.clear(); }
-void stopBoxCapture() {}
+
+void attachPlugin(void* library) {
+  sendMessageHook = hook<SendMessageHook>(library, "kestrineHeadlessSendMessage");
+  boxCountHook = hook<BoxCountHook>(library, "kestrineHeadlessBoxCount");
+  boxHook = hook<BoxHook>(library, "kestrineHeadlessBox");
+  clearBoxesHook = hook<ClearBoxesHook>(library, "kestrineHeadlessClearBoxes");
+}
+
+void sendKey(void* window, unsigned virtualKey) {
+  if (!sendMessageHook) return;
+  sendMessageHook(window, kKeyDown, virtualKey, 1);
+  sendMessageHook(window, kKeyUp, virtualKey, static_cast<std::intptr_t>(0xC0000001u));
+}
+
+void startBoxCapture() {
+  boxes.clear();
+  if (clearBoxesHook) clearBoxesHook();
+}
+
+void stopBoxCapture() {
+  if (!boxCountHook || !boxHook) return;
+  int count = boxCountHook();
+  for (int i = 0; i < count; ++i) {
+    CapturedBox box;
+    const char* title = nullptr;
+    const char* text = nullptr;
+    std::uint32_t type = 0;
+    if (!boxHook(i, &box.owner, &title, &text, &type)) continue;
+    box.title = title ? title : "";
+    box.text = text ? text : "";
+    box.icon = iconName(type);
+    boxes.push_back(box);
+  }
+}
 
 #endif
 

@@ -22,8 +22,16 @@ struct CapturedBox {
   std::string icon;  // "error", "warning", "question", "information" or "none"
 };
 
-// Starts recording boxes (Windows; on Linux the plugin's headless desktop records them
-// itself and nothing is seen here).
+// The plugin library, for the hooks of its headless desktop on Linux (key messages to its
+// virtual window, the boxes it recorded); unused on Windows.
+void attachPlugin(void* library);
+
+// A key press and release on the host window, delivered to whatever window procedure is
+// installed on it (the plugin's while it is open).
+void sendKey(void* window, unsigned virtualKey);
+
+// Starts recording boxes: on Windows a CBT hook reads and closes them; on Linux the plugin's
+// headless desktop records them and stopBoxCapture fetches its records.
 void startBoxCapture();
 void stopBoxCapture();
 const std::vector<CapturedBox>& capturedBoxes();

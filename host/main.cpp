@@ -51,6 +51,11 @@ struct Options {
   bool open = true;
   bool table = false;  // drive the plugin through psepInitialize's record
   bool snapshot = false;  // GPUmakeSnapshot before the last retrace
+  struct Key {
+    std::size_t beforeRetrace;  // 1 = before the first retrace
+    unsigned virtualKey;
+  };
+  std::vector<Key> keys;
 };
 
 struct Stats {
@@ -69,6 +74,8 @@ void usage() {
       "  --gp0-via MODE        mem (GPUwriteDataMem), port (GPUwriteData), slice\n"
       "                        (GPUdmaSliceIn) or chain (GPUdmaChain); reads follow\n"
       "  --no-open             play without GPUopen (the ports open on demand)\n"
+      "  --key N:VK            press the virtual key VK (e.g. 0x70 for F1) on the host\n"
+      "                        window before retrace N (repeatable)\n"
       "  --snapshot            call GPUmakeSnapshot before the last retrace; with --out the\n"
       "                        new SNAP/PSGLDnnn.bmp pictures are also written as PNG\n"
       "  --table               call the plugin through the entries psepInitialize puts in\n"
@@ -120,6 +127,16 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.table = true;
     } else if (a == "--snapshot") {
       o.snapshot = true;
+    } else if (a == "--key") {
+      if (!value(v)) return false;
+      std::size_t colon = v.find(':');
+      if (colon == std::string::npos) return false;
+      char* end = nullptr;
+      unsigned long frame = std::strtoul(v.c_str(), &end, 10);
+      if (end != v.c_str() + colon || frame < 1) return false;
+      unsigned long key = std::strtoul(v.c_str() + colon + 1, &end, 0);
+      if (!end || *end || end == v.c_str() + colon + 1 || key < 1 || key > 255) return false;
+      o.keys.push_back({frame, static_cast<unsigned>(key)});
     } else if (a == "--configure") {
       o.scenario = Scenario::configure;
     } else if (a == "--about") {
@@ -532,6 +549,13 @@ int play(PluginApi& api, const Options& o) {
       api.GPUmakeSnapshot();
       std::printf("GPUmakeSnapshot before retrace %zu\n", player.stats.vsyncs + 1);
     }
+    if (packets[i].type == kPacketVsync) {
+      for (const Options::Key& k : o.keys) {
+        if (k.beforeRetrace != player.stats.vsyncs + 1) continue;
+        sendKey(window, k.virtualKey);
+        std::printf("key 0x%02X before retrace %zu\n", k.virtualKey, k.beforeRetrace);
+      }
+    }
     player.play(packets[i]);
   }
   if (snapshotAt == packets.size()) api.GPUmakeSnapshot();  // no retrace: asked at the end
@@ -636,6 +660,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::printf("plugin: %s\n", o.plugin.c_str());
+  attachPlugin(api.library);
   int status = 0;
   switch (o.scenario) {
     case Scenario::identify: status = identify(api); break;

@@ -43,7 +43,7 @@ function(e2e_run name folder)
     set_tests_properties(e2e_${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
   else()
     set_tests_properties(e2e_${name} PROPERTIES ENVIRONMENT
-      "LD_LIBRARY_PATH=${_e2e}/${folder};KESTRINE_LIBRARY_PATH=${_e2e}/${folder};KESTRINE_REGISTRY_FILE=${_e2e}/${folder}/registry.reg;KESTRINE_PRINT_BOXES=1")
+      "LD_LIBRARY_PATH=${_e2e}/${folder};KESTRINE_LIBRARY_PATH=${_e2e}/${folder};KESTRINE_REGISTRY_FILE=${_e2e}/${folder}/registry.reg")
   endif()
   # Runs with a Glide save the settings: one at a time, so the registry is not shared.
   if(folder STREQUAL "softglide")
