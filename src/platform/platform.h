@@ -25,7 +25,8 @@ using LibraryHandle = void*;
 
 // Searches the standard library path for `fileName`, a Windows file name such as
 // "glide3x.dll". On POSIX the name is mapped to its Linux form ("libglide3x.so") and searched
-// on LD_LIBRARY_PATH, then the standard library folders. On success the full path (always
+// on LD_LIBRARY_PATH, then the standard library folders (or, when KESTRINE_LIBRARY_PATH is
+// set, the folders it lists instead). On success the full path (always
 // zero-terminated, never longer than `size` - 1) is in `fullPath`; false when not found or
 // when the path does not fit.
 bool findLibrary(const char* fileName, char* fullPath, std::size_t size);
