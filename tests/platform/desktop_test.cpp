@@ -145,6 +145,35 @@ TEST_F(DesktopTest, DebugOutputClipboardAndShellAreRecorded) {
   EXPECT_GT(shellOpen(nullptr, "/"), 32);
 }
 
+extern "C" std::intptr_t kestrineHeadlessSendMessage(void*, std::uint32_t, std::uintptr_t, std::intptr_t);
+extern "C" int kestrineHeadlessBoxCount();
+extern "C" int kestrineHeadlessBox(int, void**, const char**, const char**, std::uint32_t*);
+extern "C" void kestrineHeadlessClearBoxes();
+
+TEST_F(DesktopTest, HostHooksReachTheVirtualWindowAndTheBoxes) {
+  WindowHandle window = reinterpret_cast<WindowHandle>(std::uintptr_t{0x100});  // the host's
+  previousProc = replaceWindowProc(window, pluginProc);
+  seenMessage = 0;
+  kestrineHeadlessSendMessage(window, messageKeyDown, 0x70, 1);
+  EXPECT_EQ(seenMessage, messageKeyDown);
+
+  messageBox(window, "text", "Title", boxOk | boxIconWarning);
+  ASSERT_EQ(kestrineHeadlessBoxCount(), 1);
+  void* owner = nullptr;
+  const char* title = nullptr;
+  const char* text = nullptr;
+  std::uint32_t type = 0;
+  ASSERT_EQ(kestrineHeadlessBox(0, &owner, &title, &text, &type), 1);
+  EXPECT_EQ(owner, window);
+  EXPECT_STREQ(title, "Title");
+  EXPECT_STREQ(text, "text");
+  EXPECT_EQ(type, boxOk | boxIconWarning);
+  EXPECT_EQ(kestrineHeadlessBox(1, &owner, &title, &text, &type), 0);
+  EXPECT_EQ(kestrineHeadlessBox(-1, &owner, &title, &text, &type), 0);
+  kestrineHeadlessClearBoxes();
+  EXPECT_EQ(kestrineHeadlessBoxCount(), 0);
+}
+
 // A small dialog: fills a list and a check box at initialisation, keeps the selection on
 // "OK" (and ends with it), closes with 2 on "Cancel".
 int chosen = -2;
