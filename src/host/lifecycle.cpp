@@ -154,7 +154,13 @@ int32_t gpuOpen(platform::WindowHandle window) {
   if (!l.contextOpen) {
     returnToRealBinding();
     const Settings& s = activeSettings();
-    if (!openContext(window, s.resolution, s.refreshRate)) return -1;
+    if (!openContext(window, s.resolution, s.refreshRate)) {
+      // Glide has shut itself down: the ports carry on without the card, as after a failed
+      // open on demand, instead of retrying the open on every word. GPUopen tries again.
+      l.demandOpenFailed = true;
+      bindStubFunctions();
+      return -1;
+    }
     l.contextOpen = true;
     restrictItemsToCard();
     if (renderContext.cardIsBanshee && activeSettings().bansheeCode != 0) {

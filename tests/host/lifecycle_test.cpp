@@ -188,9 +188,20 @@ TEST_F(Lifecycle, FailedWindowOpenReportsAndKeepsTheWindowPrepared) {
   EXPECT_FALSE(lifecycle.contextOpen);
   EXPECT_EQ(rec.count("grGlideShutdown"), 1u);
   EXPECT_EQ(win().menu, nullptr) << "the host window stays prepared";
-  // A failed close reports too.
+  // Glide is shut down: the ports neither retry the open on every word nor draw.
+  rec.clear();
+  for (int i = 0; i < 3; ++i) portReadStatus();
+  portWriteData(0x020000FF);
+  portWriteData(0);
+  portWriteData(0x00010001);
+  portUpdateLace();
+  EXPECT_TRUE(rec.calls().empty());
+  EXPECT_EQ(vram[0], 0x001F);
+  // GPUopen tries again with the real functions; a failed close reports too.
   rec.setReturn("grSstWinOpen", 1);
   ASSERT_EQ(gpuOpen(window), 0);
+  EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
+  EXPECT_FALSE(glideStubsBound());
   rec.setReturn("grSstWinClose", 0);
   EXPECT_EQ(gpuClose(), -1);
   EXPECT_TRUE(lifecycle.contextOpen);
