@@ -50,7 +50,7 @@ int32_t portDmaSliceOut(uint32_t* ram, uint32_t index, uint32_t count) {
 int32_t portFreeze(uint32_t type, void* record) { return freeze(type, record); }
 
 void portUpdateLace() {
-  openOnDemand();
-  // While the context is deferred the retrace does nothing.
+  // While the context is deferred the retrace does nothing: only a port access opens it.
   if (lifecycle.openDeferred) return;
+  openOnDemand();
 }

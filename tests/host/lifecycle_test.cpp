@@ -264,10 +264,13 @@ TEST_F(Lifecycle, BansheeDefersTheContextToTheFirstPortAccess) {
   EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
   EXPECT_EQ(rec.count("grSstWinClose"), 1u);
 
-  // The ports without the step leave it deferred; the first one with it opens.
+  // The ports without the step, and retraces, leave it deferred; the first port with the
+  // step opens it.
   const uint32_t words[] = {0xE1000000};
   portWriteDataMem(words, 1);
   portReadDataMem(nullptr, 0);
+  portUpdateLace();
+  portUpdateLace();
   EXPECT_TRUE(lifecycle.openDeferred);
   EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
   portReadStatus();
