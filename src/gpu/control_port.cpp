@@ -179,17 +179,7 @@ void gpuInfo(uint32_t word) {
 void displayChangeFollowUp() {
   if (display.colour24 != prevDisplay.colour24) {
     resetTextureCache();
-    // 24-bit pictures are always filtered; otherwise the user's choice applies.
-    if (display.colour24) {
-      glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
-    } else if (activeSettings().bilinearFiltering != 0) {
-      glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
-      renderState.bilinearOn = true;
-    } else {
-      glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED,
-                            GR_TEXTUREFILTER_POINT_SAMPLED);
-      renderState.bilinearOn = false;
-    }
+    applyTextureFilter();
   }
   // Screen pixels per PlayStation pixel. The VRAM viewer shows VRAM unscaled. A display
   // size that is not positive (a vertical range with y2 <= y1) keeps the last scale

@@ -111,7 +111,6 @@ int32_t gpuInit() {
   if (l.initialised) return 0;
 
   clearPrivateHostRecord();
-  for (uint32_t& w : gpu.controlWords) w = 0;
   selectConfiguration(0);
   setHotkeyDefaults();
 
@@ -125,7 +124,7 @@ int32_t gpuInit() {
   renderState.untexturedColour = colourNormal;
   renderState.tileColour = colourNormal;
 
-  resetDisplayRecords();
+  resetGpuForInit();  // control words, display records, status word
   resetTextureWindow();
 
   if (l.glideReady && !initGlide()) return -1;
@@ -133,8 +132,6 @@ int32_t gpuInit() {
   renderStats = RenderStats{};
   resetTextureStats();
   l.initialised = true;
-
-  statusWord() = status::kReset;
   return l.glideReady ? 0 : -1;
 }
 

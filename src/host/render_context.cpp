@@ -134,17 +134,7 @@ void setInitialState() {
   glide.grAlphaTestFunction(GR_CMP_ALWAYS);
   glide.grConstantColorValue(0x7FFFFFFF);
 
-  // 24-bit displays are always filtered; otherwise "Bilinear Filtering" decides.
-  if (display.colour24) {
-    glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
-  } else if (activeSettings().bilinearFiltering != 0) {
-    glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
-    renderState.bilinearOn = true;
-  } else {
-    glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED,
-                          GR_TEXTUREFILTER_POINT_SAMPLED);
-    renderState.bilinearOn = false;
-  }
+  applyTextureFilter();
 }
 
 void resetRenderCaches() {

@@ -185,6 +185,19 @@ void selectColourConversions() {
   rs.lastDrawMethod = activeSettings().drawMethod;
 }
 
+void applyTextureFilter() {
+  if (display.colour24) {
+    glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+  } else if (activeSettings().bilinearFiltering != 0) {
+    glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_BILINEAR, GR_TEXTUREFILTER_BILINEAR);
+    renderState.bilinearOn = true;
+  } else {
+    glide.grTexFilterMode(GR_TMU0, GR_TEXTUREFILTER_POINT_SAMPLED,
+                          GR_TEXTUREFILTER_POINT_SAMPLED);
+    renderState.bilinearOn = false;
+  }
+}
+
 void resetRenderStateCache() { renderCache = RenderStateCache{}; }
 
 void setPrimitiveFlags(uint32_t word0) {

@@ -70,6 +70,9 @@ void applyBlend(uint32_t pass);
 
 // Fills the four conversion slots for "Draw Method" and `halfColour`.
 void selectColourConversions();
+// Sets the card's texture filter: 24-bit displays are always filtered (bilinearOn is left
+// as it was); otherwise "Bilinear Filtering" decides and bilinearOn follows it.
+void applyTextureFilter();
 
 // The draw method in force: "VSA-100" counts as "Bright" on a card without the combine
 // extension (its combine calls cannot be made there).
