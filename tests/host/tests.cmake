@@ -1,13 +1,4 @@
-# The host test programs take GoogleTest's own main.
 if(NOT WIN32)
-  file(GLOB _host_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-  foreach(_src ${_host_tests})
-    get_filename_component(_name ${_src} NAME_WE)
-    if(TARGET host_${_name})
-      target_link_libraries(host_${_name} PRIVATE GTest::gtest_main)
-    endif()
-  endforeach()
-
   # A library named like a Glide 2 driver, in a folder of its own, for GPUtest's probe.
   set(_glide2_dir ${CMAKE_CURRENT_BINARY_DIR}/glide2x_probe)
   add_library(host_glide2x_probe SHARED ${CMAKE_CURRENT_LIST_DIR}/glide2x_probe.cpp)
