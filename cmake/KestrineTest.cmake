@@ -29,6 +29,6 @@ function(kestrine_add_gtest name)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES ENVIRONMENT "KESTRINE_TEST_SOURCE=${CMAKE_SOURCE_DIR}")
+                         PROPERTIES ENVIRONMENT "KESTRINE_REGISTRY_FILE=:memory:")
   endif()
 endfunction()
