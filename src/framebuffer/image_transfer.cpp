@@ -143,7 +143,9 @@ void selectUploadRect(int16_t x, int16_t y, int16_t width, int16_t height) {
   rect.x2 = static_cast<int16_t>(clampInto(int32_t{x} + width, ox, right));
   rect.y1 = static_cast<int16_t>(clampInto(y, oy, bottom));
   rect.y2 = static_cast<int16_t>(clampInto(int32_t{y} + height, oy, bottom));
-  rect.valid = rect.x1 != rect.x2 && rect.y1 != rect.y2;
+  // A negative width or height (the command's halves are signed) clamps to x2 < x1 or
+  // y2 < y1: such a load or move writes no pixel, so there is nothing to upload either.
+  rect.valid = rect.x1 < rect.x2 && rect.y1 < rect.y2;
 }
 
 // 0xA0: image load, CPU to VRAM. The pixels follow on the data port or by DMA.

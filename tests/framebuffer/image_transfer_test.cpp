@@ -209,6 +209,9 @@ TEST_F(ImageTransferTest, UploadRectIsThePartOfTheShownArea) {
       {false, 0, 256, 16, 16, false, 320, 0, 320, 16},   // the current buffer: not shown
       {true, 0, 256, 16, 16, true, 0, 256, 16, 272},
       {true, -10, 250, 20, 20, true, 0, 256, 10, 270},
+      {true, 10, 260, -5, 16, false, 0, 0, 0, 0},  // negative sizes cover nothing
+      {true, 10, 260, 16, -5, false, 0, 0, 0, 0},
+      {true, 10, 260, -5, -5, false, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     display.drawingToDisplay = c.current;
@@ -254,6 +257,26 @@ TEST_F(ImageTransferTest, LoadsAndMovesIntoTheShownAreaArmTheUpload) {
   moveImage(600, 0, 10, 10, 8, 8);
   EXPECT_TRUE(gpu.frameDrawn);
   EXPECT_TRUE(gpu.uploadPending);  // the card upload itself is still to come
+}
+
+TEST_F(ImageTransferTest, LoadsAndMovesOfNegativeSizeNeverArmTheUpload) {
+  // The shown area is 0,0 256x240; each rectangle starts inside it.
+  struct Case {
+    int w, h;
+  } cases[] = {{-4, 8}, {8, -4}, {-4, -4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    resetAllState();
+    loadImage(100, 100, c.w, c.h);
+    EXPECT_FALSE(uploadRect().valid);
+    EXPECT_FALSE(gpu.uploadPending);
+    EXPECT_TRUE(gpu.frameDrawn);
+    resetAllState();
+    moveImage(600, 0, 100, 100, c.w, c.h);
+    EXPECT_FALSE(uploadRect().valid);
+    EXPECT_FALSE(gpu.uploadPending);
+    EXPECT_TRUE(gpu.frameDrawn);
+  }
 }
 
 TEST_F(ImageTransferTest, FrameBufferWritesDisabledWritesVramButNeverArmsTheUpload) {
