@@ -37,7 +37,7 @@ void fillVramRect(int32_t x, int32_t y, int32_t width, int32_t height, uint16_t 
 
 // Copies a rectangle within VRAM, rows top to bottom and each row in ascending addresses.
 // An overlapping destination below or to the right of the source reads pixels this copy
-// has already written (the console's move behaves the same way). Source and destination
+// has already written, pair by pair as the rows are copied. Source and destination
 // are cut to VRAM: pixels outside it are neither read nor written.
 void copyVramRect(int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width,
                   int32_t height);
