@@ -211,21 +211,65 @@ TEST_F(RegistryTest, StringsTheQuotedFormCannotCarryUseHexBytes) {
   closeKey(key);
 }
 
+// UTF-16LE with its byte-order mark, as `regedit /e` writes a version 5 file.
+std::string utf16File(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
 TEST_F(RegistryTest, RegeditVersion5AndUtf16FilesAreRead) {
   std::string utf8 =
       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\K]\r\n"
       "\"A\"=dword:00000005\r\n\"S\"=\"x\"\r\n";
-  std::string utf16 = "\xFF\xFE";
-  for (char c : utf8) {
-    utf16.push_back(c);
-    utf16.push_back('\0');
-  }
-  writeFile(utf16);
+  writeFile(utf16File(std::u16string(utf8.begin(), utf8.end())));
   RegistryKey key = openKey(RegistryRoot::currentUser, "Software\\K");
   std::uint32_t v = 0;
   EXPECT_TRUE(readDword(key, "A", &v));
   EXPECT_EQ(v, 5u);
   closeKey(key);
+}
+
+// A file exported by Wine's regedit: text in Windows-1252 once read, Wine's escapes for line
+// breaks, and the UTF-16 bytes of expandable and multi-string values rewritten as the ANSI
+// bytes a REGEDIT4 file holds (regedit reads them back as the same values).
+TEST_F(RegistryTest, WineExportIsCarriedOverIntoRegedit4) {
+  writeFile(utf16File(
+      u"Windows Registry Editor Version 5.00\r\n\r\n"
+      u"[HKEY_CURRENT_USER\\Software\\Vision Thing\\PSEmu Pro]\r\n"
+      u"\"Exp\"=hex(2):25,00,50,00,41,00,54,00,48,00,25,00,3b,00,78,00,00,00\r\n"
+      u"\"Hi\"=\"Glide\u00B3 \u20AC \U0001F600\"\r\n"
+      u"\"Lines\"=\"one\\r\\ntwo\"\r\n"
+      u"\"Multi\"=hex(7):61,00,62,00,00,00,63,00,64,00,00,00,00,00\r\n"
+      u"\"Wide\"=hex(1):41,00,ac,20,00,00\r\n"
+      u"\"Odd\"=hex(2):41,00,42\r\n"
+      u"\"Path\"=\"C:\\\\psx\\\\new\"\r\n\r\n"));
+  RegistryKey key = openKey(RegistryRoot::currentUser, "Software\\Vision Thing\\PSEmu Pro");
+  ASSERT_NE(key, nullptr);
+  char text[32];
+  const struct {
+    const char* name;
+    const char* text;
+  } strings[] = {{"Hi", "Glide\xB3 \x80 ?"}, {"Lines", "one\r\ntwo"}, {"Wide", "A\x80"},
+                 {"Path", "C:\\psx\\new"}};
+  for (const auto& s : strings) {
+    EXPECT_TRUE(readString(key, s.name, text, sizeof text)) << s.name;
+    EXPECT_STREQ(text, s.text) << s.name;
+  }
+  EXPECT_TRUE(writeDword(key, "Touched", 1));
+  closeKey(key);
+  const std::string saved = readFile();
+  EXPECT_EQ(saved.rfind("REGEDIT4\r\n", 0), 0u);
+  for (const char* line : {"\"Exp\"=hex(2):25,50,41,54,48,25,3b,78,00\r\n",
+                           "\"Multi\"=hex(7):61,62,00,63,64,00,00\r\n",
+                           "\"Hi\"=\"Glide\xB3 \x80 ?\"\r\n",
+                           "\"Lines\"=hex(1):6f,6e,65,0d,0a,74,77,6f,00\r\n",
+                           "\"Odd\"=hex(2):41,00,42\r\n",  // not whole code units: as written
+                           "\"Path\"=\"C:\\\\psx\\\\new\"\r\n"})
+    EXPECT_NE(saved.find(line), std::string::npos) << line;
 }
 
 TEST_F(RegistryTest, SubkeysAndValuesEnumerate) {

@@ -42,26 +42,47 @@ int hexDigit(char c) {
   return -1;
 }
 
-// UTF-16LE (after its byte-order mark) to single bytes; code units above 0xFF become '?'.
-std::string narrowUtf16(std::string_view text) {
+// A UTF-16 code unit as a Windows-1252 byte, '?' when that code page has no such
+// character. The bytes 0x80-0x9F of the code page are the typographic characters below;
+// the five it leaves undefined stand for themselves, as on Windows.
+char ansiFromUnit(unsigned unit) {
+  static const std::uint16_t high[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  if (unit < 0x80 || (unit >= 0xA0 && unit < 0x100)) return static_cast<char>(unit);
+  for (unsigned i = 0; i < 32; ++i)
+    if (high[i] == unit) return static_cast<char>(0x80 + i);
+  return '?';
+}
+
+// UTF-16LE bytes (from `start`) to Windows-1252 bytes; a surrogate pair is one '?'.
+std::string narrowUtf16(std::string_view text, std::size_t start) {
   std::string out;
   out.reserve(text.size() / 2);
-  for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+  for (std::size_t i = start; i + 1 < text.size(); i += 2) {
     unsigned unit = static_cast<unsigned char>(text[i]) |
                     (static_cast<unsigned>(static_cast<unsigned char>(text[i + 1])) << 8);
-    out.push_back(unit < 0x100 ? static_cast<char>(unit) : '?');
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < text.size()) {
+      unsigned next = static_cast<unsigned char>(text[i + 2]) |
+                      (static_cast<unsigned>(static_cast<unsigned char>(text[i + 3])) << 8);
+      if (next >= 0xDC00 && next < 0xE000) i += 2;
+    }
+    out.push_back(ansiFromUnit(unit));
   }
   return out;
 }
 
 // Reads a quoted text starting at s[0] == '"'. On success `out` holds the unescaped text
-// and `rest` what follows the closing quote.
+// and `rest` what follows the closing quote. Besides \\ and \", Wine's regedit writes line
+// breaks as \r and \n; any other backslash stands for itself, as regedit reads it.
 bool readQuoted(std::string_view s, std::string& out, std::string_view& rest) {
   out.clear();
   for (std::size_t i = 1; i < s.size(); ++i) {
     char c = s[i];
-    if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) {
-      out.push_back(s[i + 1]);
+    char next = i + 1 < s.size() ? s[i + 1] : '\0';
+    if (c == '\\' && (next == '\\' || next == '"' || next == 'r' || next == 'n')) {
+      out.push_back(next == 'r' ? '\r' : next == 'n' ? '\n' : next);
       ++i;
     } else if (c == '"') {
       rest = s.substr(i + 1);
@@ -96,8 +117,21 @@ bool readHexBytes(std::string_view s, std::string& bytes) {
   return true;
 }
 
-// Interprets a value's data; false when the line is a deletion ("=-").
-bool decodeData(std::string_view data, HiveValue& value) {
+void appendEscaped(std::string& out, std::string_view text);
+void appendHexBytes(std::string& out, std::string_view bytes);
+
+// Text data given as "hex(n):" bytes (REG_SZ 1, REG_EXPAND_SZ 2, REG_MULTI_SZ 7) is UTF-16
+// in a version 5 file and ANSI in a REGEDIT4 file. The hive is written as REGEDIT4, so such
+// data from a version 5 file is narrowed here. False when it is not whole code units.
+bool narrowTextBytes(std::string& bytes) {
+  if (bytes.size() % 2) return false;
+  bytes = narrowUtf16(bytes, 0);
+  return true;
+}
+
+// Interprets a value's data; false when the line is a deletion ("=-"). `unicode`: the data
+// comes from a version 5 file.
+bool decodeData(std::string_view data, HiveValue& value, bool unicode) {
   value.kind = HiveValue::Kind::other;
   value.text.assign(data);
   if (data == "-") return false;
@@ -132,13 +166,31 @@ bool decodeData(std::string_view data, HiveValue& value) {
       value.dword = (value.dword << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
     return true;
   }
-  if (startsWithNoCase(data, "hex(1):") && readHexBytes(data.substr(7), bytes)) {
+  if (startsWithNoCase(data, "hex(1):") && readHexBytes(data.substr(7), bytes) &&
+      (!unicode || narrowTextBytes(bytes))) {
     std::size_t end = bytes.find('\0');
     if (end != std::string::npos && end + 1 == bytes.size()) {
       bytes.resize(end);
       value.kind = HiveValue::Kind::string;
       value.text = std::move(bytes);
     }
+    return true;
+  }
+  if (unicode && (startsWithNoCase(data, "hex(2):") || startsWithNoCase(data, "hex(7):")) &&
+      readHexBytes(data.substr(7), bytes) && narrowTextBytes(bytes)) {
+    // Laid out as formatRegedit writes hex data after the value's name.
+    std::string line;
+    if (value.name.empty()) {
+      line = "@=";
+    } else {
+      line = "\"";
+      appendEscaped(line, value.name);
+      line += "\"=";
+    }
+    std::size_t start = line.size();
+    line.append(data.substr(0, 7));
+    appendHexBytes(line, bytes);
+    value.text = line.substr(start);
   }
   return true;
 }
@@ -152,9 +204,15 @@ void removeValue(HiveKey& key, std::string_view name) {
   }
 }
 
+// Quoted text as regedit writes it. Line breaks only occur in names (strings with them are
+// written as hex bytes); they take Wine's escapes so the line stays whole.
 void appendEscaped(std::string& out, std::string_view text) {
   for (char c : text) {
     if (c == '\\' || c == '"') out.push_back('\\');
+    if (c == '\r' || c == '\n') {
+      out += c == '\r' ? "\\r" : "\\n";
+      continue;
+    }
     out.push_back(c);
   }
 }
@@ -256,11 +314,13 @@ void parseRegedit(std::string_view input, RegistryHive& hive) {
   std::string decoded;
   if (input.size() >= 2 && static_cast<unsigned char>(input[0]) == 0xFF &&
       static_cast<unsigned char>(input[1]) == 0xFE) {
-    decoded = narrowUtf16(input);
+    decoded = narrowUtf16(input, 2);
     input = decoded;
   } else if (input.size() >= 3 && input.substr(0, 3) == "\xEF\xBB\xBF") {
     input.remove_prefix(3);
   }
+  const bool unicode =
+      startsWithNoCase(trim(input.substr(0, input.find('\n'))), "Windows Registry Editor Version 5");
 
   std::string current;  // path of the section being read; empty outside any section
   bool inSection = false;
@@ -316,7 +376,7 @@ void parseRegedit(std::string_view input, RegistryHive& hive) {
     }
 
     HiveKey* key = findHiveKey(hive, current);
-    if (!decodeData(data, value)) {
+    if (!decodeData(data, value, unicode)) {
       removeValue(*key, value.name);
       continue;
     }
