@@ -247,7 +247,8 @@ void selectWindowTexture(int depth, int page) {
   if (activeSettings().enableDynamicCaching && texMemory.dynamicSize != 0)
     found = lookupWindowTexture(depth, page, drawEnv.windowX, drawEnv.windowY,
                                 uint16_t(std::clamp<int>(drawEnv.windowTexWidth, 1, kPageTexels)),
-                                uint16_t(std::clamp<int>(drawEnv.windowTexHeight, 1, kPageTexels)));
+                                uint16_t(std::clamp<int>(drawEnv.windowTexHeight, 1, kPageTexels)),
+                                drawEnv.windowWidth, drawEnv.windowHeight);
   if (found != 0) {
     address = found & ~kBuildHere;
     build = (found & kBuildHere) != 0;

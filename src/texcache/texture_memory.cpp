@@ -45,11 +45,15 @@ void unlinkEntry(WindowEntry* entry, WindowEntry*& head) {
   if (entry->next) entry->next->prev = entry->prev;
 }
 
-// (x, w, h) of an entry compared with a request, as the chain order.
-int compareEntry(const WindowEntry& e, uint16_t x, uint16_t w, uint16_t h) {
+// (x, w, h) of an entry compared with a request, as the chain order; the window size it was
+// made from decides between entries of equal (x, w, h).
+int compareEntry(const WindowEntry& e, uint16_t x, uint16_t w, uint16_t h, uint16_t windowW,
+                 uint16_t windowH) {
   if (e.x != x) return e.x < x ? -1 : 1;
   if (e.w != w) return e.w < w ? -1 : 1;
   if (e.h != h) return e.h < h ? -1 : 1;
+  if (e.windowW != windowW) return e.windowW < windowW ? -1 : 1;
+  if (e.windowH != windowH) return e.windowH < windowH ? -1 : 1;
   return 0;
 }
 
@@ -198,7 +202,7 @@ void ageBlocks() {
 }
 
 uint32_t lookupWindowTexture(int depth, int page, uint16_t x, uint16_t y, uint16_t w,
-                             uint16_t h) {
+                             uint16_t h, uint16_t windowW, uint16_t windowH) {
   if (!activeSettings().enableDynamicCaching || texMemory.dynamicSize == 0)
     return static_cast<uint32_t>(texMemory.windowBlock) * kTextureBlockBytes | kBuildHere;
   if (!texMemory.regionList && !startRegionList()) return 0;
@@ -208,7 +212,7 @@ uint32_t lookupWindowTexture(int depth, int page, uint16_t x, uint16_t y, uint16
   WindowEntry* before = nullptr;  // first entry greater than the request
   WindowEntry* last = nullptr;
   for (WindowEntry* e = head; e; e = e->next) {
-    const int order = compareEntry(*e, x, w, h);
+    const int order = compareEntry(*e, x, w, h, windowW, windowH);
     if (order == 0) {
       texMemory.windowEntriesExist = true;
       return e->region ? e->region->start : 0;
@@ -228,6 +232,8 @@ uint32_t lookupWindowTexture(int depth, int page, uint16_t x, uint16_t y, uint16
   entry->x = x;
   entry->w = w;
   entry->h = h;
+  entry->windowW = windowW;
+  entry->windowH = windowH;
   if (before) {
     entry->next = before;
     entry->prev = before->prev;

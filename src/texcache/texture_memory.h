@@ -45,6 +45,10 @@ struct WindowEntry {
   uint16_t x = 0;                // window origin column inside the page
   uint16_t w = 0;                // texture width, a power of two 1..256
   uint16_t h = 0;                // texture height, a power of two 1..256
+  // The window size the texture was made from: windows of different sizes can share a
+  // texture size (48 and 64 texels both make 64), but not their texels.
+  uint16_t windowW = 0;
+  uint16_t windowH = 0;
 };
 
 struct TextureMemoryState {
@@ -96,10 +100,11 @@ void freeBlock(int32_t b);
 void ageBlocks();
 
 // The address of the window texture (x, y, w, h) of the given page and depth in the dynamic
-// area, with kBuildHere when it must be built now; 0 when no place could be had. Without a
-// dynamic area the fixed window area with kBuildHere.
+// area, made from a window of windowW x windowH texels, with kBuildHere when it must be built
+// now; 0 when no place could be had. Without a dynamic area the fixed window area with
+// kBuildHere.
 uint32_t lookupWindowTexture(int depth, int page, uint16_t x, uint16_t y, uint16_t w,
-                             uint16_t h);
+                             uint16_t h, uint16_t windowW = 0, uint16_t windowH = 0);
 
 // First fit in the dynamic area; flushes the area once when nothing fits. Null on failure.
 RegionNode* allocRegion(uint32_t size);

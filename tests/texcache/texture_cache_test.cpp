@@ -480,6 +480,32 @@ TEST_F(TextureCacheTest, DynamicWindowTexturesAndTheirFallback) {
   textureNodeAllocator = defaultTextureNodeAllocator();
 }
 
+TEST_F(TextureCacheTest, DynamicWindowsOfOneTextureSizeKeepTheirOwnTexels) {
+  // 48 x 48 and 64 x 64 windows at (0, 0) both make a 64 x 64 texture: the first stretched,
+  // the second straight. Each must be built and selected on its own.
+  activeSettings().enableDynamicCaching = 1;
+  ASSERT_TRUE(layoutTextureMemory(4 * kMiB, true, 2));
+  resetTextureCache();
+  for (int x = 0; x < 32; ++x) vram[x] = uint16_t((2 * x) | (2 * x + 1) << 8);  // 8-bit u = index
+  setTextureWindow(0, 0, 26, 26);  // 48 x 48
+  ASSERT_EQ(drawEnv.windowTexWidth, 64);
+  draw(kDepth8, 0, 0, 63);
+  EXPECT_EQ(convertBuffer[63], 47);
+  const auto stretched = rec.callsNamed("grTexSource").back().arg(1);
+  setTextureWindow(0, 0, 24, 24);  // 64 x 64
+  ASSERT_EQ(drawEnv.windowTexWidth, 64);
+  draw(kDepth8, 0, 0, 63);
+  ASSERT_EQ(rec.count("grTexDownloadMipMap"), 2u);
+  EXPECT_EQ(convertBuffer[63], 63);
+  const auto straight = rec.callsNamed("grTexSource").back().arg(1);
+  EXPECT_NE(straight, stretched);
+  // Both stay in the dynamic area: switching back selects the first without a build.
+  setTextureWindow(0, 0, 26, 26);
+  draw(kDepth8, 0, 0, 63);
+  EXPECT_EQ(rec.count("grTexDownloadMipMap"), 2u);
+  EXPECT_EQ(rec.callsNamed("grTexSource").back().arg(1), stretched);
+}
+
 TEST_F(TextureCacheTest, WithoutUsableTextureMemoryNothingIsSelected) {
   EXPECT_FALSE(layoutTextureMemory(2 * 65536, false, 2));
   draw(kDepth4, 0, 0, 255);
