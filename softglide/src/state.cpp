@@ -1,6 +1,7 @@
 // softglide: the state-setting entry points. Each records its values in the rendering state;
 // a value out of range is ignored (the call is traced as rejected) and the state kept.
 #include <cstring>
+#include <initializer_list>
 
 #include "sg_internal.h"
 
@@ -559,11 +560,47 @@ extern "C" void GLIDE_CALL grGlideGetState(void* s) {
   std::memcpy(s, &state.rs, sizeof(RenderState));
 }
 
+namespace {
+
+bool layoutOk(const VertexLayout& l) {
+  auto ok = [](std::int32_t v) { return v >= -1 && v <= 1024; };
+  return ok(l.xy) && l.xy >= 0 && ok(l.z) && ok(l.w) && ok(l.q) && ok(l.a) && ok(l.rgb) &&
+         ok(l.pargb) && ok(l.st0) && ok(l.q0) && ok(l.fog);
+}
+
+// A state block is only taken when the values the renderer indexes or shifts by are ones the
+// setting calls could have made: the vertex offsets, the texture source (its levels, format
+// and address inside texture memory) and the extension combines' shifts.
+bool savedStateOk(const RenderState& r) {
+  if (!layoutOk(r.layout)) return false;
+  for (const ExtCombine* e : {&r.ccx, &r.acx, &r.tcx, &r.tax})
+    if (e->shift > 2) return false;
+  if (r.texValid) {
+    const GrTexInfo& i = r.texInfo;
+    if (i.smallLodLog2 < 0 || i.largeLodLog2 > kMaxLod || i.smallLodLog2 > i.largeLodLog2 ||
+        i.aspectRatioLog2 < -3 || i.aspectRatioLog2 > 3 || !texFormatSupported(i.format) ||
+        !state.texMem || r.texStart >= state.texMemSize)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" void GLIDE_CALL grGlideSetState(const void* s) {
   SgTraceEntry* t = traceCall("grGlideSetState", s);
   if (!s) return reject(t);
   RenderState r;
   std::memcpy(&r, s, sizeof r);
+  // A flag byte of the block is read as set when it is not zero.
+  for (bool* b : {&r.ccExt, &r.acExt, &r.tcExt, &r.taExt, &r.texValid, &r.depthMask,
+                  &r.colorMaskRgb, &r.colorMaskAlpha, &r.lodBlend, &r.lfbSwizzleBytes,
+                  &r.lfbSwapWords, &r.alphaItrgbLighting}) {
+    unsigned char byte;
+    std::memcpy(&byte, b, 1);
+    *b = byte != 0;
+  }
+  if (!savedStateOk(r)) return reject(t);
   // The texture info's data pointer is not the caller's to keep.
   r.texInfo.data = nullptr;
   state.rs = r;
@@ -581,10 +618,7 @@ extern "C" void GLIDE_CALL grGlideSetVertexLayout(const void* layout) {
   if (!layout) return reject(t);
   VertexLayout l;
   std::memcpy(&l, layout, sizeof l);
-  auto ok = [](std::int32_t v) { return v >= -1 && v <= 1024; };
-  if (!ok(l.xy) || l.xy < 0 || !ok(l.z) || !ok(l.w) || !ok(l.q) || !ok(l.a) || !ok(l.rgb) ||
-      !ok(l.pargb) || !ok(l.st0) || !ok(l.q0) || !ok(l.fog))
-    return reject(t);
+  if (!layoutOk(l)) return reject(t);
   state.rs.layout = l;
 }
 

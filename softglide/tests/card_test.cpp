@@ -3,6 +3,8 @@
 #include <string>
 
 #include "sg_fixture.h"
+// The saved-state test builds broken state blocks from the real record.
+#include "../src/sg_internal.h"
 
 using namespace sgtest;
 
@@ -321,6 +323,75 @@ TEST_F(Card, BadInputIsIgnoredAndTraced) {
   grBufferSwap(0);
   EXPECT_EQ(sgTraceCount(), 3u);
   for (unsigned i = 0; i < 3; ++i) EXPECT_TRUE(sgTraceGet(i)->rejected);
+}
+
+// A state block handed back to grGlideSetState is taken only when the values the renderer
+// indexes or shifts by are in range; a broken one is rejected and the state kept, so a
+// textured draw afterwards stays inside texture memory (the sanitizers watch).
+TEST_F(Card, BrokenSavedStateIsRejected) {
+  sgSelectCard(SG_CARD_VOODOO5, 4, 1);
+  grGlideInit();
+  GrContext_t ctx = grSstWinOpen(0, GR_RESOLUTION_320x240, 0, 1, 0, 2, 0);
+  ASSERT_NE(ctx, 0u);
+  useVertexLayout();
+  plainState();
+  grColorCombine(3, 8, 0, 1, 0);  // the texel
+  std::vector<std::uint8_t> texels(256 * 256, 1);
+  GrTexInfo info{8, 8, 0, GR_TEXFMT_P_8, texels.data()};
+  grTexDownloadMipMap(0, 0, 3, &info);
+  grTexSource(0, 0, 3, &info);
+  FxI32 size = 0;
+  ASSERT_EQ(grGet(GR_GLIDE_STATE_SIZE, 4, &size), 4u);
+  ASSERT_EQ(size, static_cast<FxI32>(sizeof(sg::RenderState)));
+  sg::RenderState saved;
+  grGlideGetState(&saved);
+
+  struct Case {
+    const char* name;
+    void (*spoil)(sg::RenderState&);
+  } cases[] = {
+      {"texture start past memory", [](sg::RenderState& r) { r.texStart = 0xFFFFF000u; }},
+      {"large level 30", [](sg::RenderState& r) { r.texInfo.largeLodLog2 = 30; }},
+      {"aspect 9", [](sg::RenderState& r) { r.texInfo.aspectRatioLog2 = 9; }},
+      {"format 0x7F", [](sg::RenderState& r) { r.texInfo.format = 0x7F; }},
+      {"combine shift 40",
+       [](sg::RenderState& r) {
+         r.ccExt = true;
+         r.ccx.shift = 40;
+       }},
+      {"vertex offset 1 MiB", [](sg::RenderState& r) { r.layout.st0 = 1 << 20; }},
+      {"no position", [](sg::RenderState& r) { r.layout.xy = -1; }},
+  };
+  sgTraceEnable(1);
+  for (const Case& c : cases) {
+    sg::RenderState broken = saved;
+    c.spoil(broken);
+    // The source flag arrives as a byte the caller chose.
+    const std::uint8_t two = 2;
+    std::memcpy(&broken.texValid, &two, 1);
+    sgTraceClear();
+    grGlideSetState(&broken);
+    ASSERT_EQ(sgTraceCount(), 1u);
+    EXPECT_TRUE(sgTraceGet(0)->rejected) << c.name;
+    SgState st;
+    sgGetState(&st);
+    EXPECT_EQ(st.texSourceStart, 0u) << c.name;
+    EXPECT_EQ(st.texLargeLod, 8) << c.name;
+    EXPECT_EQ(st.layoutST0, 20) << c.name;
+    drawRect(0, 0, 8, 8, 0, 0, 0, 256, 256);
+  }
+  // The block as saved comes back whole, its flag bytes read as set or clear.
+  sg::RenderState good = saved;
+  const std::uint8_t two = 2;
+  std::memcpy(&good.colorMaskAlpha, &two, 1);
+  sgTraceClear();
+  grGlideSetState(&good);
+  EXPECT_FALSE(sgTraceGet(0)->rejected);
+  SgState st;
+  sgGetState(&st);
+  EXPECT_TRUE(st.texSourceValid);
+  EXPECT_TRUE(st.colorMaskAlpha);
+  EXPECT_TRUE(grSstWinClose(ctx));
 }
 
 }  // namespace
