@@ -35,6 +35,20 @@ std::uint8_t* colorBuffer(std::uint32_t buffer) {
 
 namespace {
 
+// A fresh (or restored) context starts from Glide's defaults with the whole screen as clip
+// window and viewport, the LFB write order of its colour format and its origin.
+void resetContextState() {
+  const Context& c = state.ctx;
+  state.rs = RenderState{};
+  state.rs.clipMaxX = c.width;
+  state.rs.clipMaxY = c.height;
+  state.rs.viewport[2] = static_cast<std::int32_t>(c.width);
+  state.rs.viewport[3] = static_cast<std::int32_t>(c.height);
+  state.rs.lfbWriteColorFormat = c.colorFormat;
+  state.rs.origin = c.origin;
+  stateChanged();
+}
+
 GrContext_t openWindow(SgTraceEntry* t, FxU32 hWnd, GrScreenResolution_t resolution,
                        GrColorFormat_t format, GrOriginLocation_t origin,
                        GrPixelFormat_t pixelFormat, int nColBuffers, int nAuxBuffers,
@@ -90,15 +104,8 @@ GrContext_t openWindow(SgTraceEntry* t, FxU32 hWnd, GrScreenResolution_t resolut
   c.window = hWnd;
   static GrContext_t nextHandle = 0x5A000000;
   c.handle = ++nextHandle;
-  // A fresh context starts from Glide's defaults with the whole screen as clip window.
-  state.rs = RenderState{};
-  state.rs.clipMaxX = w;
-  state.rs.clipMaxY = h;
-  state.rs.viewport[2] = static_cast<std::int32_t>(w);
-  state.rs.viewport[3] = static_cast<std::int32_t>(h);
-  state.rs.lfbWriteColorFormat = format;
-  state.rs.origin = origin == GR_ORIGIN_LOWER_LEFT ? GR_ORIGIN_LOWER_LEFT : GR_ORIGIN_UPPER_LEFT;
-  stateChanged();
+  c.origin = origin == GR_ORIGIN_LOWER_LEFT ? GR_ORIGIN_LOWER_LEFT : GR_ORIGIN_UPPER_LEFT;
+  resetContextState();
   return c.handle;
 }
 
@@ -153,13 +160,7 @@ extern "C" FxBool GLIDE_CALL grSelectContext(GrContext_t context) {
   if (state.loseContextOnce) {
     // A lost context comes back with its state reset, as after a mode switch.
     state.loseContextOnce = false;
-    std::uint32_t w = state.ctx.width, h = state.ctx.height;
-    std::uint32_t format = state.ctx.colorFormat;
-    state.rs = RenderState{};
-    state.rs.clipMaxX = w;
-    state.rs.clipMaxY = h;
-    state.rs.lfbWriteColorFormat = format;
-    stateChanged();
+    resetContextState();
     return FXFALSE;
   }
   return FXTRUE;

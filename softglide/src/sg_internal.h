@@ -115,6 +115,7 @@ struct Context {
   std::uint32_t resolution = 0, refresh = 0;
   std::uint32_t pixelFormat = GR_PIXFMT_RGB_565;
   std::uint32_t colorFormat = GR_COLORFORMAT_ARGB;
+  std::uint32_t origin = GR_ORIGIN_UPPER_LEFT;  // as opened
   int colorBuffers = 0, auxBuffers = 0;
   int bytesPerPixel = 2;
   std::uint8_t* color[3] = {nullptr, nullptr, nullptr};  // [front index] is shown

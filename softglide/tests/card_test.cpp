@@ -213,6 +213,10 @@ TEST_F(Card, ContextLifeLostContextAndFailedOpen) {
   sgGetState(&s);
   EXPECT_EQ(s.constantColor, 0u);
   EXPECT_EQ(s.clipMaxX, 640u);
+  FxI32 viewport[4] = {};
+  ASSERT_EQ(grGet(GR_VIEWPORT, 16, viewport), 16u);  // as after the open
+  EXPECT_EQ(viewport[2], 640);
+  EXPECT_EQ(viewport[3], 480);
   EXPECT_TRUE(grSelectContext(ctx));  // and back
   EXPECT_FALSE(grSelectContext(ctx + 1));
   EXPECT_FALSE(grSstWinClose(ctx + 1));
@@ -221,6 +225,14 @@ TEST_F(Card, ContextLifeLostContextAndFailedOpen) {
   EXPECT_FALSE(grSelectContext(ctx));
   SgBufferView view;
   EXPECT_FALSE(sgGetBuffer(SG_BUFFER_BACK, &view));
+  // A context opened with its origin at the lower left keeps it through a loss.
+  ctx = grSstWinOpen(0, GR_RESOLUTION_640x480, 0, 1, GR_ORIGIN_LOWER_LEFT, 2, 0);
+  ASSERT_NE(ctx, 0u);
+  sgLoseContext();
+  EXPECT_FALSE(grSelectContext(ctx));
+  sgGetState(&s);
+  EXPECT_EQ(s.origin, GR_ORIGIN_LOWER_LEFT);
+  EXPECT_TRUE(grSstWinClose(ctx));
 }
 
 TEST_F(Card, TraceRecordsCallsWithArguments) {
