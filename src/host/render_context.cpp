@@ -85,7 +85,13 @@ bool openContext(platform::WindowHandle window, uint32_t resolution, uint32_t re
   if (const char* hardware = glide.grGetString(GR_HARDWARE))
     rc.cardIsBanshee = std::strstr(hardware, "Banshee") != nullptr;
 
-  nearBlack = glideExtensions.palette6666 ? kNearBlackAdvanced : kNearBlackBasic;
+  // The 6666 value only while "Advanced" is really in force: a reopen (GPUopen again, the
+  // focus coming back) must not leave it under "Basic", which applySettings would not mend
+  // because the setting itself did not change.
+  nearBlack = glideExtensions.palette6666 &&
+                      activeSettings().alphaBlendingMode == setting::kAlphaAdvanced
+                  ? kNearBlackAdvanced
+                  : kNearBlackBasic;
 
   texCache.texInfo.smallLodLog2 = GR_LOD_LOG2_256;
   texCache.texInfo.largeLodLog2 = GR_LOD_LOG2_256;
@@ -162,6 +168,9 @@ void checkContext() {
 
 bool shutdownGlide() {
   glide.grGlideShutdown();
+  // The card's texture memory is gone with Glide: give every window node back, those that
+  // never got a place too.
+  releaseWindowTextures();
   return true;
 }
 

@@ -165,6 +165,11 @@ TEST_F(RenderContextTest, CardFactsAndDerivedValues) {
   EXPECT_FALSE(renderContext.cardIsBanshee);
   EXPECT_EQ(nearBlack, 0xFF010101u);
   EXPECT_FLOAT_EQ(renderContext.scaleX, 1.0f);
+  // A card with the 6666 palettes while "Basic" is in force keeps the plain near-black.
+  rec.setString(GR_EXTENSION, " PALETTE6666 ");
+  activeSettings().alphaBlendingMode = setting::kAlphaBasic;
+  ASSERT_TRUE(open());
+  EXPECT_EQ(nearBlack, 0xFF010101u);
   rec.setString(GR_HARDWARE, "Voodoo Banshee (tm)");
   ASSERT_TRUE(open());
   rec.setString(GR_HARDWARE, nullptr);

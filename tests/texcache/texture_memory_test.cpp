@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "host/render_context.h"
 #include "platform/posix/headless.h"
 #include "settings/settings.h"
 #include "support/state_reset.h"
@@ -424,6 +425,17 @@ TEST_F(TextureMemoryTest, FailedReleasesAreReportedAndTheWalkGoesOn) {
   EXPECT_FALSE(texMemory.windowEntriesExist);
   // The nodes the heap would not take back are lost to the cache (the fixture frees them).
   EXPECT_EQ(FailingHeap::refused.size(), 7u);
+}
+
+TEST_F(TextureMemoryTest, GlideShutdownGivesEveryWindowNodeBack) {
+  dynamicArea(0x400);
+  lookupWindowTexture(kDepth8, 0, 0, 0, 16, 16);    // placed: an entry and a region
+  lookupWindowTexture(kDepth8, 0, 0, 8, 64, 64);    // 4 KiB: no place, the entry stays
+  ASSERT_GT(FailingHeap::live, 0);
+  shutdownGlide();
+  EXPECT_EQ(FailingHeap::live, 0);
+  EXPECT_EQ(windowChainHead(kDepth8, 0, 0), nullptr);
+  EXPECT_EQ(windowChainHead(kDepth8, 0, 8), nullptr);
 }
 
 }  // namespace
