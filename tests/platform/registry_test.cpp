@@ -194,6 +194,37 @@ TEST_F(RegistryTest, RandomBytesNeverCrash) {
   }
 }
 
+// Damaged files that once read back differently after a save, and what the value became.
+TEST_F(RegistryTest, DamagedValuesReadBackTheSameOnceSaved) {
+  const std::string head = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\K]\r\n";
+  const std::string v5 = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\K]\r\n";
+  const struct {
+    std::string file;
+    const char* line;  // the value as saved
+  } cases[] = {
+      {head + "\"V\"=hex:01,02,\\", "\"V\"=hex:01,02,\r\n"},  // continued at the end of the file
+      {head + "\"V\"=hex:01,\\\r\n\r\n\"W\"=dword:1\r\n", "\"V\"=hex:01,\r\n"},  // ... before a blank line
+      {head + "\"V\"=hex:01,\\\r \\  ", "\"V\"=hex:01,\r\n"},
+      {head + "\"V\"=hex:01,\\\n\\\r\n", "\"V\"=hex:01,\r\n"},  // a continuation of nothing
+      {v5 + "\"V\"=hex(1):41,00", "\"V\"=hex(1):41\r\n"},  // UTF-16 text without its zero
+      {v5 + "\"V\"=hex(1):0", "\"V\"=hex(1):\r\n"},       // half a code unit
+  };
+  for (const auto& c : cases) {
+    RegistryHive hive;
+    parseRegedit(c.file, hive);
+    std::string once = formatRegedit(hive);
+    EXPECT_NE(once.find(c.line), std::string::npos) << c.file << "\n" << once;
+    RegistryHive again;
+    parseRegedit(once, again);
+    EXPECT_EQ(formatRegedit(again), once) << c.file;
+  }
+  RegistryHive hive;
+  parseRegedit(cases[1].file, hive);
+  ASSERT_EQ(hive.keys.size(), 1u);
+  ASSERT_EQ(hive.keys[0].values.size(), 2u);  // the value after the blank line is not lost
+  EXPECT_EQ(hive.keys[0].values[1].dword, 1u);
+}
+
 TEST_F(RegistryTest, StringsTheQuotedFormCannotCarryUseHexBytes) {
   RegistryKey key = createKey(RegistryRoot::currentUser, "Software\\K");
   EXPECT_TRUE(writeString(key, "Lines", "one\r\ntwo"));
@@ -267,7 +298,7 @@ TEST_F(RegistryTest, WineExportIsCarriedOverIntoRegedit4) {
                            "\"Multi\"=hex(7):61,62,00,63,64,00,00\r\n",
                            "\"Hi\"=\"Glide\xB3 \x80 ?\"\r\n",
                            "\"Lines\"=hex(1):6f,6e,65,0d,0a,74,77,6f,00\r\n",
-                           "\"Odd\"=hex(2):41,00,42\r\n",  // not whole code units: as written
+                           "\"Odd\"=hex(2):41\r\n",  // the half code unit at the end is dropped
                            "\"Path\"=\"C:\\\\psx\\\\new\"\r\n"})
     EXPECT_NE(saved.find(line), std::string::npos) << line;
 }

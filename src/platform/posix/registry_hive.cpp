@@ -122,11 +122,10 @@ void appendHexBytes(std::string& out, std::string_view bytes);
 
 // Text data given as "hex(n):" bytes (REG_SZ 1, REG_EXPAND_SZ 2, REG_MULTI_SZ 7) is UTF-16
 // in a version 5 file and ANSI in a REGEDIT4 file. The hive is written as REGEDIT4, so such
-// data from a version 5 file is narrowed here. False when it is not whole code units.
-bool narrowTextBytes(std::string& bytes) {
-  if (bytes.size() % 2) return false;
-  bytes = narrowUtf16(bytes, 0);
-  return true;
+// data from a version 5 file is narrowed (a half code unit at the end is dropped).
+bool isTextHex(std::string_view data) {
+  return startsWithNoCase(data, "hex(1):") || startsWithNoCase(data, "hex(2):") ||
+         startsWithNoCase(data, "hex(7):");
 }
 
 // Interprets a value's data; false when the line is a deletion ("=-"). `unicode`: the data
@@ -166,19 +165,11 @@ bool decodeData(std::string_view data, HiveValue& value, bool unicode) {
       value.dword = (value.dword << 8) | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
     return true;
   }
-  if (startsWithNoCase(data, "hex(1):") && readHexBytes(data.substr(7), bytes) &&
-      (!unicode || narrowTextBytes(bytes))) {
-    std::size_t end = bytes.find('\0');
-    if (end != std::string::npos && end + 1 == bytes.size()) {
-      bytes.resize(end);
-      value.kind = HiveValue::Kind::string;
-      value.text = std::move(bytes);
-    }
-    return true;
-  }
-  if (unicode && (startsWithNoCase(data, "hex(2):") || startsWithNoCase(data, "hex(7):")) &&
-      readHexBytes(data.substr(7), bytes) && narrowTextBytes(bytes)) {
-    // Laid out as formatRegedit writes hex data after the value's name.
+  if (unicode && isTextHex(data) && readHexBytes(data.substr(7), bytes)) {
+    if (bytes.size() % 2) bytes.pop_back();
+    bytes = narrowUtf16(bytes, 0);
+    // Kept as the REGEDIT4 form of the same data, laid out as formatRegedit writes hex data
+    // after the value's name; it reads back as the same value.
     std::string line;
     if (value.name.empty()) {
       line = "@=";
@@ -191,6 +182,15 @@ bool decodeData(std::string_view data, HiveValue& value, bool unicode) {
     line.append(data.substr(0, 7));
     appendHexBytes(line, bytes);
     value.text = line.substr(start);
+    data = value.text;
+  }
+  if (startsWithNoCase(data, "hex(1):") && readHexBytes(data.substr(7), bytes)) {
+    std::size_t end = bytes.find('\0');
+    if (end != std::string::npos && end + 1 == bytes.size()) {
+      bytes.resize(end);
+      value.kind = HiveValue::Kind::string;
+      value.text = std::move(bytes);
+    }
   }
   return true;
 }
@@ -360,6 +360,8 @@ void parseRegedit(std::string_view input, RegistryHive& hive) {
     std::string_view data = trim(rest.substr(1));
 
     // Data that is not a quoted text continues on the next line after a trailing backslash.
+    // A blank line or the end of the file ends it; a backslash with nothing after it is
+    // dropped, so the value reads back the same once written.
     std::string joined;
     if (!data.empty() && data.front() != '"' && data.back() == '\\') {
       joined.assign(data);
@@ -367,12 +369,16 @@ void parseRegedit(std::string_view input, RegistryHive& hive) {
         std::size_t e = input.find('\n', pos);
         if (e == std::string_view::npos) e = input.size();
         std::string_view next = input.substr(pos, e - pos);
+        while (!next.empty() && (isSpace(next.back()) || next.back() == '\r')) next.remove_suffix(1);
+        if (trim(next).empty()) break;
         pos = e + 1;
-        if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
         joined += "\r\n";
         joined.append(next);
       }
-      data = joined;
+      while (!joined.empty() && (joined.back() == '\\' || isSpace(joined.back()) ||
+                                 joined.back() == '\r' || joined.back() == '\n'))
+        joined.pop_back();
+      data = trim(joined);
     }
 
     HiveKey* key = findHiveKey(hive, current);
