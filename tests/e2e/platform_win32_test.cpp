@@ -178,6 +178,19 @@ TEST(SystemWin32, DirectXProbeAnswersOneOfItsCodes) {
   EXPECT_EQ(directXVersion(), v);  // everything was released: the same answer again
 }
 
+TEST(ClipboardWin32, TextIsPutThereWhole) {
+  const char text[] = "Kestrine report\r\nGlide\xB3: 3.10\r\n";
+  ASSERT_TRUE(setClipboardText(text));
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  HANDLE data = ::GetClipboardData(CF_TEXT);
+  const char* held = data ? static_cast<const char*>(::GlobalLock(data)) : nullptr;
+  std::string got = held ? held : "(none)";
+  if (held) ::GlobalUnlock(data);
+  ::CloseClipboard();
+  EXPECT_EQ(got, text);
+  EXPECT_FALSE(setClipboardText(nullptr));
+}
+
 // The dialog fills its controls at initialisation and presses OK itself (a posted command
 // arrives once the dialog's message loop runs); OK reads the controls back and ends with a
 // code made of them.

@@ -106,8 +106,7 @@ bool setClipboardText(const char* text) {
     ::GlobalFree(block);
     return false;
   }
-  ::EmptyClipboard();
-  bool ok = ::SetClipboardData(CF_TEXT, block) != nullptr;
+  bool ok = ::EmptyClipboard() && ::SetClipboardData(CF_TEXT, block) != nullptr;
   ::CloseClipboard();
   if (!ok) ::GlobalFree(block);  // the clipboard owns the block only when it took it
   return ok;
