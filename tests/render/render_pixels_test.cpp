@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "softglide.h"
 #include "support/softglide_binding.h"
+#include "support/pipeline_draw.h"
 #include "support/state_reset.h"
 
 namespace {
@@ -104,21 +105,8 @@ class RenderPixelTest : public ::testing::Test {
   }
 
   void background(Rgb colour) {
-    const int16_t xy[8] = {0, 0, 320, 0, 320, 240, 0, 240};
-    for (int i = 0; i < 4; ++i) {
-      workVertices[i].x = xy[2 * i];
-      workVertices[i].y = xy[2 * i + 1];
-    }
-    setupVertices4();
-    renderState.primTextured = false;
-    renderState.primGouraud = false;
-    renderState.primSprite = false;
-    setPrimitiveFlags(0);
-    applyRenderState(0, 1);
-    for (CardVertex* v : listQuad) v->colour = renderState.tileColour(commandColour(colour));
-    const uint32_t n = preparePolygon(listQuad, 4);
-    ASSERT_EQ(n, 4u);
-    drawPolygon(n);
+    const int16_t screen[8] = {0, 0, 320, 0, 320, 240, 0, 240};
+    ASSERT_EQ(drawUntexturedQuad(screen, commandColour(colour)), 4u);
   }
 
   // An 8 x 8 ARGB1555 texture: columns 0-3 carry the alpha (semi-transparency) bit.

@@ -19,6 +19,7 @@
 #include "settings/settings.h"
 #include "softglide.h"
 #include "support/softglide_binding.h"
+#include "support/pipeline_draw.h"
 #include "support/state_reset.h"
 #include "texcache/texture_cache.h"
 
@@ -143,23 +144,10 @@ class TexturePixelTest : public ::testing::Test {
 
   // An untextured quad over the whole screen in the background colour.
   void background() {
-    const int16_t xy[8] = {0, 0, 320, 0, 320, 240, 0, 240};
-    for (int i = 0; i < 4; ++i) {
-      workVertices[i].x = xy[2 * i];
-      workVertices[i].y = xy[2 * i + 1];
-    }
-    setupVertices4();
-    renderState.primTextured = false;
-    renderState.primGouraud = false;
-    renderState.primSprite = false;
-    setPrimitiveFlags(0);
-    applyRenderState(0, 1);
+    const int16_t screen[8] = {0, 0, 320, 0, 320, 240, 0, 240};
     const uint32_t colour = uint32_t(widened(kBack555).r) | uint32_t(widened(kBack555).g) << 8 |
                             uint32_t(widened(kBack555).b) << 16;
-    for (CardVertex* v : listQuad) v->colour = renderState.tileColour(colour);
-    const uint32_t n = preparePolygon(listQuad, 4);
-    ASSERT_EQ(n, 4u);
-    drawPolygon(n);
+    ASSERT_EQ(drawUntexturedQuad(screen, colour), 4u);
   }
 
   // A raw textured quad over screen pixels (0, 0) .. (w, h) whose texel coordinates run
