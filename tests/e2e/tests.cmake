@@ -112,6 +112,19 @@ else()
     "LD_LIBRARY_PATH=${_e2e}/softglide;KESTRINE_REGISTRY_FILE=${_e2e}/softglide/persist.reg")
 endif()
 
+# Settings carried between the Linux plugin's REGEDIT4 file and a Windows registry with
+# regedit, Wine's regedit standing in for Windows' own (only where Wine is installed).
+if(NOT WIN32)
+  find_program(KESTRINE_WINE wine)
+  find_program(KESTRINE_XVFB_RUN xvfb-run)
+  if(KESTRINE_WINE AND KESTRINE_XVFB_RUN)
+    add_test(NAME e2e_regedit_interop
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/regedit_interop.sh ${_e2e}/softglide ${_host} ${_plugin_args})
+    set_tests_properties(e2e_regedit_interop PROPERTIES ENVIRONMENT
+      "LD_LIBRARY_PATH=${_e2e}/softglide;KESTRINE_LIBRARY_PATH=${_e2e}/softglide")
+  endif()
+endif()
+
 # The Win32 platform backend's own test program takes GoogleTest's main.
 if(WIN32 AND TARGET e2e_platform_win32_test)
   target_link_libraries(e2e_platform_win32_test PRIVATE gtest_main)
