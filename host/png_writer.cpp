@@ -50,6 +50,10 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size, std::uint32_t cr
 }
 
 std::vector<std::uint8_t> encodePng(int width, int height, const std::vector<std::uint8_t>& rgb) {
+  // PNG has no empty pictures; pixels that are not all there make none either.
+  if (width <= 0 || height <= 0 ||
+      rgb.size() / 3 / static_cast<std::size_t>(width) < static_cast<std::size_t>(height))
+    return {};
   std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> ihdr;
   putBigEndian(ihdr, static_cast<std::uint32_t>(width));
@@ -95,7 +99,7 @@ std::vector<std::uint8_t> encodePng(int width, int height, const std::vector<std
 
 bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
   std::vector<std::uint8_t> png = encodePng(width, height, rgb);
-  return writeFile(path, png.data(), png.size());
+  return !png.empty() && writeFile(path, png.data(), png.size());
 }
 
 std::vector<std::uint8_t> vramToRgb(const std::uint16_t* pixels, int width, int height, int stride) {

@@ -8,7 +8,8 @@
 
 namespace host {
 
-// An 8-bit RGB image, rows top to bottom, 3 bytes a pixel.
+// An 8-bit RGB image, rows top to bottom, 3 bytes a pixel. Empty (and writePng false) when
+// a side is not positive or `rgb` holds fewer than width x height pixels.
 std::vector<std::uint8_t> encodePng(int width, int height, const std::vector<std::uint8_t>& rgb);
 bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb);
 

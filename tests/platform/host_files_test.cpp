@@ -1,6 +1,7 @@
 // kestrine-host's file formats: GPUDUMP streams read and written, and the PNG writer
 // (checked against zlib's own decoder and an independent CRC).
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -171,6 +172,18 @@ TEST(PngWriter, ZlibDecodesThePictureAndEveryChunkCrcHolds) {
     ASSERT_EQ(std::memcmp(&raw[static_cast<std::size_t>(y) * (w * 3 + 1) + 1], &rgb[static_cast<std::size_t>(y) * w * 3], w * 3), 0);
   }
 #endif
+}
+
+TEST(PngWriter, NoPictureFromMissingPixelsOrAnEmptySize) {
+  const std::vector<std::uint8_t> rgb(2 * 2 * 3 - 1, 0x80);  // one byte short of 2x2
+  EXPECT_TRUE(encodePng(2, 2, rgb).empty());
+  EXPECT_FALSE(encodePng(1, 3, rgb).empty());
+  for (const auto& size : {std::pair{0, 1}, std::pair{1, 0}, std::pair{-1, -1}})
+    EXPECT_TRUE(encodePng(size.first, size.second, rgb).empty()) << size.first << "x" << size.second;
+  const std::string path = ::testing::TempDir() + "kestrine-short.png";
+  std::remove(path.c_str());
+  EXPECT_FALSE(writePng(path, 2, 2, rgb));
+  EXPECT_EQ(std::fopen(path.c_str(), "rb"), nullptr);  // no file is left
 }
 
 TEST(PngWriter, PixelFormatsWidenToEightBits) {
