@@ -144,6 +144,9 @@ TEST_F(RegistryTest, DamagedFileNeverCrashesAndUnreadablePartsAreMissing) {
       "\"Good2\"  =  dword:ffffffff  \n"
       "\"Unterminated name=dword:00000001\n"
       "[]\n"
+      "[HKEY_CURRENT_USER\\Software\\Gone\\Below]\n"
+      "\"Kept\"=dword:00000005\n"
+      "[HKEY_CURRENT_USER\\Software\\Gonebut]\n"
       "[-HKEY_CURRENT_USER\\Software\\Gone]\n"
       "\"InDeleted\"=dword:00000004\n");
   RegistryKey key = openKey(RegistryRoot::currentUser, "Software\\K");
@@ -158,7 +161,12 @@ TEST_F(RegistryTest, DamagedFileNeverCrashesAndUnreadablePartsAreMissing) {
     EXPECT_FALSE(readDword(key, name, &v)) << name;
   EXPECT_FALSE(readString(key, "Open", text, sizeof text));
   closeKey(key);
+  // A deletion takes the key and its subkeys, and nothing beside them.
   EXPECT_EQ(openKey(RegistryRoot::currentUser, "Software\\Gone"), nullptr);
+  EXPECT_EQ(openKey(RegistryRoot::currentUser, "Software\\Gone\\Below"), nullptr);
+  RegistryKey beside = openKey(RegistryRoot::currentUser, "Software\\Gonebut");
+  EXPECT_NE(beside, nullptr);
+  closeKey(beside);
 
   // A write rewrites the file cleanly; values kept as written stay as written.
   key = createKey(RegistryRoot::currentUser, "Software\\K");

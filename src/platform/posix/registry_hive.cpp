@@ -337,10 +337,19 @@ void parseRegedit(std::string_view input, RegistryHive& hive) {
     if (t.front() == '[') {
       std::size_t close = t.rfind(']');
       inSection = false;
-      if (close == std::string_view::npos || close < 2 || t[1] == '-') continue;
-      std::string_view path = t.substr(1, close - 1);
+      if (close == std::string_view::npos || close < 2) continue;
+      // "[-path]" deletes the key with everything below it, as regedit does on import.
+      bool deletion = t[1] == '-';
+      std::string_view path = t.substr(deletion ? 2 : 1, close - (deletion ? 2 : 1));
       while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
       if (path.empty() || path.front() == '\\') continue;
+      if (deletion) {
+        std::erase_if(hive.keys, [path](const HiveKey& key) {
+          std::string_view k = key.path;
+          return startsWithNoCase(k, path) && (k.size() == path.size() || k[path.size()] == '\\');
+        });
+        continue;
+      }
       current.assign(path);
       inSection = true;
       if (!findHiveKey(hive, current)) hive.keys.push_back(HiveKey{current, {}});
