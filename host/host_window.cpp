@@ -110,15 +110,28 @@ void* createHostWindow(const char* title, int width, int height) {
   wc.hCursor = ::LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = "KestrineHostWindow";
-  ::RegisterClassA(&wc);
+  if (!::RegisterClassA(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    std::fprintf(stderr, "kestrine-host: cannot register the host window class (error %lu)\n",
+                 static_cast<unsigned long>(::GetLastError()));
+    return nullptr;
+  }
+  // A host window has a menu (the plugin takes it away while it is open); without one the
+  // window is still made.
   HMENU menu = ::CreateMenu();
-  ::AppendMenuA(menu, MF_STRING, 1, "&File");
+  if (menu && !::AppendMenuA(menu, MF_STRING, 1, "&File")) {
+    ::DestroyMenu(menu);
+    menu = nullptr;
+  }
   HWND window = ::CreateWindowExA(0, wc.lpszClassName, title, WS_OVERLAPPEDWINDOW,
                                   CW_USEDEFAULT, CW_USEDEFAULT, width, height, nullptr, menu,
                                   instance, nullptr);
   if (window) {
     ::ShowWindow(window, SW_SHOWNORMAL);
     ::UpdateWindow(window);
+  } else {
+    std::fprintf(stderr, "kestrine-host: cannot create the host window (error %lu)\n",
+                 static_cast<unsigned long>(::GetLastError()));
+    if (menu) ::DestroyMenu(menu);
   }
   pumpMessages();
   return window;
@@ -149,6 +162,9 @@ void startBoxCapture() {
   boxes.clear();
   answeredBoxes.clear();
   if (!cbtHook) cbtHook = ::SetWindowsHookExA(WH_CBT, cbtProc, nullptr, ::GetCurrentThreadId());
+  if (!cbtHook)
+    std::fprintf(stderr, "kestrine-host: cannot hook message boxes (error %lu); they wait for a person\n",
+                 static_cast<unsigned long>(::GetLastError()));
 }
 
 void stopBoxCapture() {
