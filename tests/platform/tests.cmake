@@ -1,14 +1,3 @@
-# The platform test programs take GoogleTest's own main.
-if(NOT WIN32)
-  file(GLOB _platform_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-  foreach(_src ${_platform_tests})
-    get_filename_component(_name ${_src} NAME_WE)
-    if(TARGET platform_${_name})
-      target_link_libraries(platform_${_name} PRIVATE GTest::gtest_main)
-    endif()
-  endforeach()
-endif()
-
 # kestrine-host's file formats are tested from its own sources; zlib, when present, is the
 # independent decoder the PNG test checks against.
 if(NOT WIN32 AND TARGET platform_host_files_test)
