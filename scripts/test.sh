@@ -9,9 +9,19 @@ scripts/install-deps.sh
 jobs=$(nproc)
 failed=()
 
+# The Wine runs share one virtual X display per test stage: separate `xvfb-run -a` per test
+# can race for the same display number when tests run in parallel.
+with_display() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a "$@"
+  else
+    "$@"
+  fi
+}
+
 cmake --preset native
 cmake --build --preset native -j "$jobs"
-ctest --preset native || failed+=("native tests")
+with_display ctest --preset native || failed+=("native tests")
 
 cmake --preset release
 cmake --build --preset release -j "$jobs"
@@ -19,7 +29,7 @@ cmake --build --preset release -j "$jobs"
 cmake --preset win32
 cmake --build --preset win32 -j "$jobs"
 scripts/check-win32-imports.sh build/win32 || failed+=("Win32 import check")
-ctest --preset win32 || failed+=("Win32 tests under Wine")
+with_display ctest --preset win32 || failed+=("Win32 tests under Wine")
 
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${failed[@]}" >&2
