@@ -15,7 +15,13 @@
 #include "gpu/dma.h"
 #include "gpu/read_port.h"
 #include "gpu/save_state.h"
+#include "host/lifecycle.h"
+#include "host/render_context.h"
+#include "platform/platform.h"
+#include "platform/posix/headless.h"
 #include "settings/settings.h"
+#include "softglide.h"
+#include "support/softglide_binding.h"
 
 namespace {
 
@@ -244,6 +250,43 @@ TEST(DmaFuzzTest, RandomInputNeverBreaksTheGpu) {
     Fuzzer fuzzer(seed);
     fuzzer.run(1500);
     expectGpuAnswers();
+  }
+}
+
+// The same with a card: softglide's Voodoo5 model opened in a window, mask emulation and
+// dynamic caching on, and the focus lost and regained now and then, so the drawing
+// environment, the clip window and the texture cache reach the card while the garbage runs.
+TEST(DmaFuzzTest, RandomInputWithTheCardOpenNeverBreaksTheGpu) {
+  for (uint32_t seed : {7u, 0xBADC0DEu}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    resetAllState();
+    sgReset();
+    ASSERT_EQ(sgSelectCard(SG_CARD_VOODOO5, 16, 1), 1);
+    setGlideProvider(&softglideProvider());
+    const platform::WindowHandle window = platform::createVirtualWindow(
+        "host", platform::Rect{0, 0, 640, 480}, platform::styleOverlappedWindow, nullptr);
+    ASSERT_EQ(gpuInit(), 0);
+    activeSettings().maskBitEmulation = 1;
+    activeSettings().enableDynamicCaching = 1;
+    ASSERT_EQ(gpuOpen(window), 0);
+    sgTraceEnable(1);
+    Fuzzer fuzzer(seed);
+    for (int round = 0; round < 6; ++round) {
+      fuzzer.run(250);
+      focusChanged(round % 2 != 0);
+    }
+    focusChanged(true);
+    expectGpuAnswers();
+    // The garbage did reach the card, and the context is still there.
+    EXPECT_GT(sgTraceCountOf("grClipWindow"), 0u);
+    EXPECT_GT(sgTraceCountOf("grSstWinOpen") + sgTraceCountOf("grSstWinOpenExt"), 0u);
+    SgState card{};
+    sgGetState(&card);
+    EXPECT_TRUE(card.contextOpen);
+    EXPECT_EQ(gpuClose(), 0);
+    EXPECT_EQ(gpuShutdown(), 0);
+    sgReset();
+    resetAllState();
   }
 }
 
