@@ -91,6 +91,14 @@ HiveValue* valueFor(RegistryKey key, const char* name) {
   return k ? findHiveValue(*k, orDefault(name)) : nullptr;
 }
 
+// The value `name` of key k, made (empty) when the key does not hold it yet.
+HiveValue* valueToWrite(HiveKey& k, const char* name) {
+  if (HiveValue* v = findHiveValue(k, orDefault(name))) return v;
+  k.values.emplace_back();
+  k.values.back().name = orDefault(name);
+  return &k.values.back();
+}
+
 }  // namespace
 
 std::string registryFilePath() {
@@ -148,12 +156,7 @@ bool writeDword(RegistryKey key, const char* name, std::uint32_t value) {
   if (!validName(name)) return false;
   HiveKey* k = writableKeyFor(key);
   if (!k) return false;
-  HiveValue* v = findHiveValue(*k, orDefault(name));
-  if (!v) {
-    k->values.emplace_back();
-    v = &k->values.back();
-    v->name = orDefault(name);
-  }
+  HiveValue* v = valueToWrite(*k, name);
   if (v->kind != HiveValue::Kind::dword || v->dword != value) hive().dirty = true;
   v->kind = HiveValue::Kind::dword;
   v->dword = value;
@@ -172,12 +175,7 @@ bool writeString(RegistryKey key, const char* name, const char* value) {
   if (!validName(name) || !value) return false;
   HiveKey* k = writableKeyFor(key);
   if (!k) return false;
-  HiveValue* v = findHiveValue(*k, orDefault(name));
-  if (!v) {
-    k->values.emplace_back();
-    v = &k->values.back();
-    v->name = orDefault(name);
-  }
+  HiveValue* v = valueToWrite(*k, name);
   if (v->kind != HiveValue::Kind::string || v->text != value) hive().dirty = true;
   v->kind = HiveValue::Kind::string;
   v->text = value;
