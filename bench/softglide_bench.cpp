@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/glide3.h"
+#include "glide/glide3.h"
 #include "softglide.h"
 #include "softglide_entry.h"
 

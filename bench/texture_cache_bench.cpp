@@ -8,7 +8,7 @@
 
 #include "gpu/gpu_state.h"
 #include "gpu/handlers.h"
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "settings/settings.h"

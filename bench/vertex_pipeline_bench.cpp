@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "gpu/gpu_state.h"
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 #include "host/render_context.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"

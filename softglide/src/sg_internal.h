@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "host/glide3.h"
+#include "glide/glide3.h"
 #include "softglide.h"
 #include "softglide_entry.h"
 

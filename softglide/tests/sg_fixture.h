@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/glide3.h"
+#include "glide/glide3.h"
 #include "softglide.h"
 #include "softglide_entry.h"
 

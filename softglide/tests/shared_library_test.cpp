@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "host/glide3.h"
+#include "glide/glide3.h"
 
 namespace {
 

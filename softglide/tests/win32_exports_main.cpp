@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/glide3.h"
+#include "glide/glide3.h"
 #include "softglide.h"
 
 namespace {

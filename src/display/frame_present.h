@@ -1,8 +1,5 @@
-// Frame presentation and the frame rate the limiter aims at.
+// Frame presentation: the one routine that finishes a frame and swaps the buffers.
 #pragma once
 
 // Presents the frame drawn so far.
 void presentFrame();
-
-// Recomputes the target frame rate after a change of video timing or display mode.
-void updateFrameRate();

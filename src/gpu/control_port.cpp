@@ -1,9 +1,10 @@
 #include "gpu/control_port.h"
 
 #include "display/frame_present.h"
+#include "display/frame_pacing.h"
 #include "framebuffer/card_sync.h"
 #include "gpu/gpu_state.h"
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 #include "host/host_interface.h"
 #include "host/render_context.h"
 #include "render/render_state.h"

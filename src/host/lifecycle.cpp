@@ -1,7 +1,7 @@
 #include "host/lifecycle.h"
 
 #include "gpu/gpu_state.h"
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 #include "host/host_interface.h"
 #include "host/render_context.h"
 #include "host/window_proc.h"

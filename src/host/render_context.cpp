@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gpu/gpu_state.h"
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 #include "host/lifecycle.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "host/glide3.h"
+#include "glide/glide3.h"
 #include "platform/platform.h"
 
 struct RenderContext {

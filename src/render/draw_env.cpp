@@ -5,8 +5,8 @@
 #include "framebuffer/card_sync.h"
 #include "gpu/gpu_state.h"
 #include "gpu/handlers.h"
-#include "host/glide3.h"
-#include "host/glide_binding.h"
+#include "glide/glide3.h"
+#include "glide/glide_binding.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
 

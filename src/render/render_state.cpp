@@ -4,8 +4,8 @@
 #include "render/render_state.h"
 
 #include "gpu/gpu_state.h"
-#include "host/glide3.h"
-#include "host/glide_binding.h"
+#include "glide/glide3.h"
+#include "glide/glide_binding.h"
 #include "host/render_context.h"
 #include "render/draw_env.h"
 #include "settings/settings.h"

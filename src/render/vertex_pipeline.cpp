@@ -2,8 +2,8 @@
 #include "render/vertex_pipeline.h"
 
 #include "gpu/gpu_state.h"
-#include "host/glide3.h"
-#include "host/glide_binding.h"
+#include "glide/glide3.h"
+#include "glide/glide_binding.h"
 #include "host/render_context.h"
 #include "render/render_state.h"
 #include "settings/settings.h"

@@ -1,7 +1,7 @@
 // Values derived from the active settings, the cut of the value counts to the card, and the
 // switch between quick configurations between frames.
-#include "display/frame_present.h"
-#include "host/glide_binding.h"
+#include "display/frame_pacing.h"
+#include "glide/glide_binding.h"
 #include "settings/settings.h"
 #include "texcache/texture_cache.h"
 

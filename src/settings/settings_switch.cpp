@@ -1,7 +1,7 @@
 // The switch between quick configurations that the frame presentation carries out between
 // frames when a hotkey asked for one.
-#include "display/frame_present.h"
-#include "host/glide_binding.h"
+#include "display/frame_pacing.h"
+#include "glide/glide_binding.h"
 #include "host/lifecycle.h"
 #include "host/render_context.h"
 #include "settings/settings.h"

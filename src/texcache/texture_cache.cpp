@@ -15,7 +15,7 @@
 #include <type_traits>
 
 #include "gpu/gpu_state.h"
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "settings/settings.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/glide3.h"
+#include "glide/glide3.h"
 
 inline constexpr int kDepth4 = 0;
 inline constexpr int kDepth8 = 1;

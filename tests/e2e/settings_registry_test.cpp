@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 #include "host/lifecycle.h"
 #include "settings/settings.h"
 #include "support/recording_glide.h"

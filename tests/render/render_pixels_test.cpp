@@ -8,8 +8,8 @@
 
 #include "gpu/gpu_state.h"
 #include "gpu/handlers.h"
-#include "host/glide3.h"
-#include "host/glide_binding.h"
+#include "glide/glide3.h"
+#include "glide/glide_binding.h"
 #include "host/render_context.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"

@@ -1,7 +1,7 @@
 // Values derived from the active settings, and the cut of the value counts to the card.
 #include <gtest/gtest.h>
 
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 #include "settings/settings.h"
 #include "support/state_reset.h"
 #include "texcache/texture_cache.h"

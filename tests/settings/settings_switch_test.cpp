@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 #include "host/lifecycle.h"
 #include "host/render_context.h"
 #include "settings/settings.h"

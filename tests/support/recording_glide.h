@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/glide3.h"
+#include "glide/glide3.h"
 
 // One argument as recorded.
 struct GlideArg {

@@ -4,15 +4,17 @@
 #include "framebuffer/image_transfer.h"
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 #include "host/host_interface.h"
 #include "host/lifecycle.h"
 #include "host/render_context.h"
 #include "softglide.h"
 #include "render/draw_env.h"
+#include "render/held_quad.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
+#include "softraster/softraster.h"
 #include "texcache/texture_cache.h"
 #include "texcache/texture_memory.h"
 #ifndef _WIN32
@@ -47,6 +49,8 @@ void resetAllState() {
   renderStats = RenderStats{};
   renderState = RenderState{};
   renderCache = RenderStateCache{};
+  heldQuad = HeldQuad{};
+  softTexColour = SoftTexColour{};
   lifecycle = LifecycleState{};
   hostInterface = HostInterfaceState{};
   renderContext = RenderContext{};

@@ -1,4 +1,4 @@
-#include "host/glide_binding.h"
+#include "glide/glide_binding.h"
 
 #include <cstdio>
 #include <cstring>

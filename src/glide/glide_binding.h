@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/glide3.h"
+#include "glide/glide3.h"
 
 // One slot per Glide function the plugin binds, plus the extension entries.
 struct GlideTable {

@@ -1,0 +1,3 @@
+#include "render/held_quad.h"
+
+HeldQuad heldQuad;
