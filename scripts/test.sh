@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # JOBS=n limits the build jobs on a shared machine
 failed=()
 
 # The Wine runs share one virtual X display per test stage: separate `xvfb-run -a` per test
