@@ -1,0 +1,111 @@
+#include "pictures.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bmp_reader.h"
+#include "gpudump.h"
+#include "plugin_api.h"
+#include "png_writer.h"
+#include "records.h"
+
+namespace host {
+
+namespace {
+
+#if defined(_WIN32)
+const char* const kGlideLibrary = "glide3x.dll";
+#else
+const char* const kGlideLibrary = "libglide3x.so";
+#endif
+
+// softglide's front buffer, when softglide is the Glide in use.
+struct SgBufferView {
+  int width, height, bytesPerPixel, strideBytes;
+  const void* pixels;
+};
+#if defined(_WIN32)
+using SgGetBuffer = int(__cdecl*)(int, SgBufferView*);
+#else
+using SgGetBuffer = int (*)(int, SgBufferView*);
+#endif
+
+constexpr int kMaxSnapshot = 999;
+
+std::string snapshotName(int n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "SNAP%cPSGLD%03d.bmp", kSeparator, n);
+  return name;
+}
+
+}  // namespace
+
+bool writeVram(const Options& o, const std::vector<std::uint8_t>& record) {
+  std::vector<std::uint16_t> vram(1024 * 512);
+  std::memcpy(vram.data(), &record[kFreezeVramOffset], kVramBytes);
+  std::string raw = outPath(o, "vram.raw"), png = outPath(o, "vram.png");
+  bool ok = writeFile(raw, &record[kFreezeVramOffset], kVramBytes) &&
+            writePng(png, 1024, 512, vramToRgb(vram.data(), 1024, 512, 1024));
+  if (ok) {
+    std::printf("wrote %s (VRAM 1024x512, 15-bit as 24-bit RGB)\n", png.c_str());
+    std::printf("wrote %s (VRAM, 1048576 bytes, 16-bit little-endian pixels)\n", raw.c_str());
+  } else {
+    std::fprintf(stderr, "kestrine-host: cannot write %s\n", png.c_str());
+  }
+  return ok;
+}
+
+void writeScreen(const Options& o) {
+  void* glide = loadedLibrary(kGlideLibrary);
+  auto getBuffer = reinterpret_cast<SgGetBuffer>(librarySymbol(glide, "sgGetBuffer"));
+  SgBufferView view{};
+  if (!getBuffer) {
+    std::printf("screen: the Glide in use is not softglide (or not loaded); no screen.png\n");
+  } else if (!getBuffer(0, &view) || !view.pixels || view.width <= 0 || view.height <= 0) {
+    std::printf("screen: no open Glide context; no screen.png\n");
+  } else {
+    std::vector<std::uint8_t> rgb = view.bytesPerPixel == 4
+        ? argb8888ToRgb(view.pixels, view.width, view.height, view.strideBytes)
+        : rgb565ToRgb(view.pixels, view.width, view.height, view.strideBytes);
+    std::string png = outPath(o, "screen.png");
+    if (writePng(png, view.width, view.height, rgb)) {
+      std::printf("wrote %s (softglide front buffer %dx%d)\n", png.c_str(), view.width, view.height);
+    } else {
+      std::fprintf(stderr, "kestrine-host: cannot write %s\n", png.c_str());
+    }
+  }
+  releaseLoadedLibrary(glide);
+}
+
+std::vector<bool> existingSnapshots() {
+  std::vector<bool> exists(kMaxSnapshot + 1, false);
+  for (int n = 1; n <= kMaxSnapshot; ++n) {
+    if (std::FILE* f = std::fopen(snapshotName(n).c_str(), "rb")) {
+      exists[static_cast<std::size_t>(n)] = true;
+      std::fclose(f);
+    }
+  }
+  return exists;
+}
+
+void convertNewSnapshots(const Options& o, const std::vector<bool>& before) {
+  std::vector<bool> after = existingSnapshots();
+  for (int n = 1; n <= kMaxSnapshot; ++n) {
+    if (!after[static_cast<std::size_t>(n)] || before[static_cast<std::size_t>(n)]) continue;
+    std::vector<std::uint8_t> file, rgb;
+    int w = 0, h = 0;
+    std::string error;
+    if (!readFile(snapshotName(n), file) || !decodeBmp24(file, w, h, rgb, error)) {
+      std::printf("snapshot %s: %s\n", snapshotName(n).c_str(), error.empty() ? "unreadable" : error.c_str());
+      continue;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "snapshot-%03d.png", n);
+    std::string png = outPath(o, name);
+    if (writePng(png, w, h, rgb))
+      std::printf("wrote %s (from %s, %dx%d)\n", png.c_str(), snapshotName(n).c_str(), w, h);
+  }
+}
+
+}  // namespace host

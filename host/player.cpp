@@ -1,0 +1,209 @@
+#include "player.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "demo_stream.h"
+#include "host_window.h"
+
+namespace host {
+
+namespace {
+
+constexpr std::size_t kRamWords = 2u * 1024 * 1024 / 4;
+// Words handed over through the RAM image start after its first 4 KiB.
+constexpr std::size_t kRamBase = 1024;
+constexpr std::uint32_t kChainEnd = 0x00FFFFFF;
+constexpr std::size_t kChainNodeWords = 32;
+
+}  // namespace
+
+Player::Player(PluginApi& api, Delivery delivery) : api_(api), delivery_(delivery), ram_(kRamWords, 0) {}
+
+bool Player::attachTable(void* window) {
+  record_[kRecordRam] = reinterpret_cast<HostWord>(ram_.data());
+  record_[kRecordWindow] = reinterpret_cast<HostWord>(window);
+  if (api_.psepInitialize(record_) != 0) return false;
+  for (RecordWord word : kRecordEntries)
+    if (record_[word] == 0) return false;
+  table_ = true;
+  return true;
+}
+
+std::int32_t Player::init() {
+  return table_ ? entry<std::int32_t (HOST_CALL*)()>(kRecordInit)() : api_.GPUinit();
+}
+std::int32_t Player::shutdown() {
+  return table_ ? entry<std::int32_t (HOST_CALL*)()>(kRecordShutdown)() : api_.GPUshutdown();
+}
+std::int32_t Player::open(void* window) {
+  return table_ ? entry<std::int32_t (HOST_CALL*)()>(kRecordOpen)() : api_.GPUopen(window);
+}
+std::int32_t Player::close() {
+  return table_ ? entry<std::int32_t (HOST_CALL*)()>(kRecordClose)() : api_.GPUclose();
+}
+
+void Player::play(const std::vector<Packet>& packets) {
+  for (const Packet& p : packets) play(p);
+}
+
+void Player::play(const Packet& p) {
+  ++stats.packets;
+  switch (p.type) {
+    case kPacketGp0:
+      stats.gp0Words += p.words.size();
+      writeGp0(p.words);
+      break;
+    case kPacketGp1:
+      stats.gp1Words += p.words.size();
+      for (std::uint32_t w : p.words) writeStatus(w);
+      break;
+    case kPacketVsync:
+      ++stats.vsyncs;
+      updateLace();
+      pumpMessages();
+      break;
+    case kPacketDiscardRead: {
+      std::vector<std::uint32_t> got = read(p.words.size());
+      stats.readWords += got.size();
+      break;
+    }
+    case kPacketReadback: {
+      std::vector<std::uint32_t> got = read(p.words.size());
+      stats.readbackWords += got.size();
+      for (std::size_t i = 0; i < got.size(); ++i) stats.readbackDiffers += got[i] != p.words[i];
+      break;
+    }
+    case kPacketTraceBegin:
+    case kPacketGpuVersion:
+    case kPacketInterlaceField:
+    case kPacketGameId:
+    case kPacketVideoFormat:
+    case kPacketComment:
+      break;
+    default:
+      ++stats.skipped;  // a packet type this player does not know
+      break;
+  }
+}
+
+void Player::writeData(std::uint32_t w) {
+  if (table_) entry<void (HOST_CALL*)(std::uint32_t)>(kRecordWriteData)(w);
+  else api_.GPUwriteData(w);
+}
+void Player::writeStatus(std::uint32_t w) {
+  if (table_) entry<void (HOST_CALL*)(std::uint32_t)>(kRecordWriteStatus)(w);
+  else api_.GPUwriteStatus(w);
+}
+std::uint32_t Player::readData() {
+  return table_ ? entry<std::uint32_t (HOST_CALL*)()>(kRecordReadData)() : api_.GPUreadData();
+}
+void Player::updateLace() {
+  if (table_) entry<void (HOST_CALL*)(std::uint32_t)>(kRecordUpdateLace)(0);
+  else api_.GPUupdateLace();
+}
+void Player::sliceIn(std::uint32_t index, std::uint32_t count) {
+  if (table_) entry<std::int32_t (HOST_CALL*)(std::uint32_t, std::uint32_t)>(kRecordSliceIn)(index, count);
+  else api_.GPUdmaSliceIn(ram_.data(), index, count);
+}
+void Player::sliceOut(std::uint32_t index, std::uint32_t count) {
+  if (table_) entry<std::int32_t (HOST_CALL*)(std::uint32_t, std::uint32_t)>(kRecordSliceOut)(index, count);
+  else api_.GPUdmaSliceOut(ram_.data(), index, count);
+}
+void Player::chain(std::uint32_t address) {
+  if (table_) entry<std::int32_t (HOST_CALL*)(std::uint32_t)>(kRecordChain)(address);
+  else api_.GPUdmaChain(ram_.data(), address);
+}
+
+void Player::writeGp0(const std::vector<std::uint32_t>& words) {
+  if (words.empty()) return;
+  switch (delivery_) {
+    case Delivery::mem:
+      if (!table_) {
+        std::vector<std::uint32_t> copy = words;  // the plugin may not keep the host's words
+        api_.GPUwriteDataMem(copy.data(), static_cast<std::int32_t>(copy.size()));
+        break;
+      }
+      [[fallthrough]];  // the record has no entry for a block of words
+    case Delivery::port:
+      for (std::uint32_t w : words) writeData(w);
+      break;
+    case Delivery::slice: {
+      // Through the RAM image in pieces that fit after its first 4 KiB.
+      const std::size_t room = kRamWords - kRamBase;
+      for (std::size_t done = 0; done < words.size();) {
+        std::size_t n = std::min(room, words.size() - done);
+        std::memcpy(&ram_[kRamBase], &words[done], n * 4);
+        sliceIn(static_cast<std::uint32_t>(kRamBase), static_cast<std::uint32_t>(n));
+        done += n;
+      }
+      break;
+    }
+    case Delivery::chain: {
+      // A linked list of nodes of up to 32 words, as games build them, in as many
+      // walks as the RAM image needs.
+      std::size_t done = 0;
+      while (done < words.size()) {
+        std::size_t at = kRamBase;
+        std::size_t previousHeader = 0;
+        bool first = true;
+        while (done < words.size() && at + kChainNodeWords + 1 < kRamWords) {
+          std::size_t n = std::min(kChainNodeWords, words.size() - done);
+          if (!first) ram_[previousHeader] = (ram_[previousHeader] & 0xFF000000u) | static_cast<std::uint32_t>(at * 4);
+          ram_[at] = (static_cast<std::uint32_t>(n) << 24) | kChainEnd;
+          std::memcpy(&ram_[at + 1], &words[done], n * 4);
+          previousHeader = at;
+          first = false;
+          at += n + 1;
+          done += n;
+        }
+        chain(static_cast<std::uint32_t>(kRamBase * 4));
+      }
+      break;
+    }
+  }
+}
+
+std::vector<std::uint32_t> Player::read(std::size_t n) {
+  std::vector<std::uint32_t> got(n, 0);
+  if (n == 0) return got;
+  if (delivery_ == Delivery::slice || delivery_ == Delivery::chain) {
+    const std::size_t room = kRamWords - kRamBase;
+    for (std::size_t done = 0; done < n;) {
+      std::size_t k = std::min(room, n - done);
+      sliceOut(static_cast<std::uint32_t>(kRamBase), static_cast<std::uint32_t>(k));
+      std::memcpy(&got[done], &ram_[kRamBase], k * 4);
+      done += k;
+    }
+  } else if (delivery_ == Delivery::port || table_) {
+    for (std::uint32_t& w : got) w = readData();
+  } else {
+    api_.GPUreadDataMem(got.data(), static_cast<std::int32_t>(n));
+  }
+  return got;
+}
+
+bool loadStream(const Options& o, std::vector<Packet>& packets) {
+  if (o.stream.empty()) {
+    packets = demoStream(o.frames);
+    return true;
+  }
+  std::vector<std::uint8_t> data;
+  if (!readFile(o.stream, data)) {
+    std::fprintf(stderr, "kestrine-host: cannot read %s\n", o.stream.c_str());
+    return false;
+  }
+  ParsedDump dump;
+  std::string error;
+  if (!parseDump(data, dump, error)) {
+    std::fprintf(stderr, "kestrine-host: %s: %s\n", o.stream.c_str(), error.c_str());
+    return false;
+  }
+  if (dump.truncated) std::printf("stream: the last packet is cut short and was dropped\n");
+  packets = std::move(dump.packets);
+  return true;
+}
+
+}  // namespace host
