@@ -386,4 +386,119 @@ TEST_F(RegistryTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile) {
   ::rmdir((dir + "/a").c_str());
 }
 
+// What a save must never lose: a file that is not a registry export is kept as "<file>.bak";
+// comments and lines the reader cannot make sense of are written back in their key.
+TEST_F(RegistryTest, FileThatIsNotAnExportIsMovedAsideBeforeTheFirstSave) {
+  const std::string garbage = std::string("\x00\xff\xfe\x01", 4) +
+                              "garbage[HKEY_CURRENT_USER\\Software\\K]\r\n\"A\"=dword:1\r\n";
+  writeFile(garbage);
+  RegistryKey key = openKey(RegistryRoot::currentUser, "Software\\K");
+  EXPECT_EQ(key, nullptr);  // nothing of it is read
+  bool told = false;
+  for (const std::string& line : debugOutputLines())
+    told = told || line.find("not a registry export") != std::string::npos;
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(flushRegistry());
+  EXPECT_EQ(readFile(), garbage);  // nothing to save: the file stays as it is
+  key = createKey(RegistryRoot::currentUser, "Software\\K");
+  EXPECT_TRUE(writeDword(key, "B", 2));
+  closeKey(key);
+  EXPECT_EQ(readFile().rfind("REGEDIT4\r\n", 0), 0u);
+  std::ifstream in(file + ".bak", std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  EXPECT_EQ(kept.str(), garbage);
+  std::remove((file + ".bak").c_str());
+}
+
+TEST_F(RegistryTest, CommentsAndUnreadableLinesSurviveASaveInTheirKey) {
+  writeFile(
+      "REGEDIT4\r\n\r\n"
+      "; exported for the living-room PC\r\n"
+      "[HKEY_CURRENT_USER\\Software\\K]\r\n"
+      "; resolution picked by hand\r\n"
+      "\"A\"=dword:00000001\r\n"
+      "this line means nothing\r\n"
+      "\"B\"=dword:00000002\r\n"
+      "[HKEY_CURRENT_USER\\Software\\L]\r\n"
+      "  ;indented note\r\n");
+  RegistryKey key = createKey(RegistryRoot::currentUser, "Software\\K");
+  char name[8];
+  EXPECT_TRUE(enumValue(key, 0, name, sizeof name));
+  EXPECT_STREQ(name, "A");
+  EXPECT_TRUE(enumValue(key, 1, name, sizeof name));
+  EXPECT_STREQ(name, "B");
+  EXPECT_FALSE(enumValue(key, 2, name, sizeof name));  // the kept lines are no values
+  EXPECT_TRUE(writeDword(key, "A", 3));
+  closeKey(key);
+  EXPECT_EQ(readFile(),
+            "REGEDIT4\r\n\r\n"
+            "; exported for the living-room PC\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\K]\r\n"
+            "; resolution picked by hand\r\n"
+            "\"A\"=dword:00000003\r\n"
+            "this line means nothing\r\n"
+            "\"B\"=dword:00000002\r\n\r\n"
+            "[HKEY_CURRENT_USER\\Software\\L]\r\n"
+            "  ;indented note\r\n\r\n");
+}
+
+TEST_F(RegistryTest, ReadOnlyFileIsLeftAlone) {
+  const std::string text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\K]\r\n\"A\"=dword:00000001\r\n";
+  writeFile(text);
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  RegistryKey key = createKey(RegistryRoot::currentUser, "Software\\K");
+  EXPECT_TRUE(writeDword(key, "A", 2));
+  closeKey(key);
+  EXPECT_FALSE(flushRegistry());
+  EXPECT_EQ(readFile(), text);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  bool told = false;
+  for (const std::string& line : debugOutputLines())
+    told = told || line.find("read-only; settings not saved") != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
+TEST_F(RegistryTest, SymbolicLinkIsFollowedAndKept) {
+  const std::string folder = dir + "/real";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string target = folder + "/settings.reg";
+  std::ofstream(target, std::ios::binary)
+      << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\K]\r\n\"A\"=dword:00000001\r\n";
+  ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("real/settings.reg", file.c_str()), 0);  // relative to the link's folder
+  reloadRegistry();
+  RegistryKey key = createKey(RegistryRoot::currentUser, "Software\\K");
+  std::uint32_t v = 0;
+  EXPECT_TRUE(readDword(key, "A", &v));
+  EXPECT_EQ(v, 1u);
+  EXPECT_TRUE(writeDword(key, "A", 7));
+  closeKey(key);
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // the target keeps its mode
+  std::ifstream in(target, std::ios::binary);
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_NE(saved.str().find("\"A\"=dword:00000007"), std::string::npos);
+  std::remove(target.c_str());
+  ::rmdir(folder.c_str());
+}
+
+TEST_F(RegistryTest, FifoAtTheSettingsPathIsNeverOpened) {
+  ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+  reloadRegistry();  // would block for ever on a FIFO opened for reading
+  RegistryKey key = createKey(RegistryRoot::currentUser, "Software\\K");
+  EXPECT_TRUE(writeDword(key, "A", 1));
+  closeKey(key);
+  EXPECT_FALSE(flushRegistry());
+  struct stat st {};
+  ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 }  // namespace

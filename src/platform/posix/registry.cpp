@@ -207,8 +207,18 @@ bool enumSubkey(RegistryKey key, std::uint32_t index, char* name, std::size_t si
 
 bool enumValue(RegistryKey key, std::uint32_t index, char* name, std::size_t size) {
   HiveKey* k = keyFor(key);
-  if (!k || !name || index >= k->values.size()) return false;
-  const std::string& n = k->values[index].name;
+  if (!k || !name) return false;
+  // Comments and unreadable lines kept in the key are not values.
+  const HiveValue* found = nullptr;
+  for (const HiveValue& v : k->values) {
+    if (v.kind == HiveValue::Kind::kept) continue;
+    if (index-- == 0) {
+      found = &v;
+      break;
+    }
+  }
+  if (!found) return false;
+  const std::string& n = found->name;
   if (n.size() + 1 > size) return false;
   std::memcpy(name, n.c_str(), n.size() + 1);
   return true;

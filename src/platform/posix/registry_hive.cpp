@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -197,7 +200,7 @@ bool decodeData(std::string_view data, HiveValue& value, bool unicode) {
 
 void removeValue(HiveKey& key, std::string_view name) {
   for (auto it = key.values.begin(); it != key.values.end(); ++it) {
-    if (equalNoCase(it->name, name)) {
+    if (it->kind != HiveValue::Kind::kept && equalNoCase(it->name, name)) {
       key.values.erase(it);
       return;
     }
@@ -241,6 +244,57 @@ void appendHexBytes(std::string& out, std::string_view bytes) {
   }
 }
 
+std::string lowerPath(std::string_view path) {
+  std::string key(path);
+  for (char& c : key) c = lowerAscii(c);
+  return key;
+}
+
+void rebuildKeyIndex(RegistryHive& hive) {
+  hive.keyIndex.clear();
+  hive.keyIndex.reserve(hive.keys.size());
+  for (std::size_t i = 0; i < hive.keys.size(); ++i) hive.keyIndex.emplace(lowerPath(hive.keys[i].path), i);
+}
+
+HiveKey& appendKey(RegistryHive& hive, std::string_view path) {
+  if (hive.keyIndex.size() != hive.keys.size()) rebuildKeyIndex(hive);
+  hive.keys.push_back(HiveKey{std::string(path), {}});
+  hive.keyIndex.emplace(lowerPath(path), hive.keys.size() - 1);
+  return hive.keys.back();
+}
+
+bool isRegeditHeader(std::string_view line) {
+  line = trim(line);
+  return equalNoCase(line, "REGEDIT4") ||
+         startsWithNoCase(line, "Windows Registry Editor Version 5");
+}
+
+void reportFile(const char* what, const std::string& file) {
+  std::string line = "Kestrine: settings file " + file + ": " + what;
+  debugOutput(line.c_str());
+}
+
+// Where a save must write: the file itself, or the end of its chain of symbolic links (a
+// link that points nowhere yet names the file to create). Empty when the chain loops.
+std::string saveTarget(const std::string& file) {
+  std::string path = file;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return {};
+    link.resize(static_cast<std::size_t>(n));
+    if (link.front() == '/') {
+      path = link;
+    } else {
+      std::size_t slash = path.rfind('/');
+      path = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + link;
+    }
+  }
+  return {};
+}
+
 bool makeParentFolders(const std::string& file) {
   for (std::size_t pos = file.find('/', 1); pos != std::string::npos;
        pos = file.find('/', pos + 1)) {
@@ -266,9 +320,9 @@ bool writeAll(int fd, const std::string& data) {
 }  // namespace
 
 HiveKey* findHiveKey(RegistryHive& hive, std::string_view path) {
-  for (HiveKey& key : hive.keys)
-    if (equalNoCase(key.path, path)) return &key;
-  return nullptr;
+  if (hive.keyIndex.size() != hive.keys.size()) rebuildKeyIndex(hive);
+  auto it = hive.keyIndex.find(lowerPath(path));
+  return it == hive.keyIndex.end() ? nullptr : &hive.keys[it->second];
 }
 
 HiveKey& ensureHiveKey(RegistryHive& hive, std::string_view path) {
@@ -279,18 +333,17 @@ HiveKey& ensureHiveKey(RegistryHive& hive, std::string_view path) {
        pos != std::string_view::npos; pos = path.find('\\', pos + 1)) {
     std::string_view above = path.substr(0, pos);
     if (!findHiveKey(hive, above)) {
-      hive.keys.push_back(HiveKey{std::string(above), {}});
+      appendKey(hive, above);
       hive.dirty = true;
     }
   }
-  hive.keys.push_back(HiveKey{std::string(path), {}});
   hive.dirty = true;
-  return hive.keys.back();
+  return appendKey(hive, path);
 }
 
 HiveValue* findHiveValue(HiveKey& key, std::string_view name) {
   for (HiveValue& value : key.values)
-    if (equalNoCase(value.name, name)) return &value;
+    if (value.kind != HiveValue::Kind::kept && equalNoCase(value.name, name)) return &value;
   return nullptr;
 }
 
@@ -324,7 +377,21 @@ void parseRegedit(std::string_view input, RegistryHive& hive) {
 
   std::string current;  // path of the section being read; empty outside any section
   bool inSection = false;
+  bool firstLine = true;
   std::size_t pos = 0;
+  // A comment or a line that cannot be read stays where it stood: in its key, or before the
+  // first section when it stands outside any.
+  auto keep = [&](std::string_view line) {
+    HiveKey* key = inSection ? findHiveKey(hive, current) : nullptr;
+    if (!key) {
+      hive.keptLines.emplace_back(line);
+      return;
+    }
+    HiveValue kept;
+    kept.kind = HiveValue::Kind::kept;
+    kept.text.assign(line);
+    key->values.push_back(std::move(kept));
+  };
   while (pos < input.size()) {
     std::size_t end = input.find('\n', pos);
     if (end == std::string_view::npos) end = input.size();
@@ -332,40 +399,59 @@ void parseRegedit(std::string_view input, RegistryHive& hive) {
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string_view t = trim(line);
-    if (t.empty() || t.front() == ';') continue;
+    if (std::exchange(firstLine, false) && isRegeditHeader(t)) continue;
+    if (t.empty()) continue;
+    if (t.front() == ';') {
+      keep(line);
+      continue;
+    }
 
     if (t.front() == '[') {
       std::size_t close = t.rfind(']');
       inSection = false;
-      if (close == std::string_view::npos || close < 2) continue;
+      if (close == std::string_view::npos || close < 2) {
+        keep(line);
+        continue;
+      }
       // "[-path]" deletes the key with everything below it, as regedit does on import.
       bool deletion = t[1] == '-';
       std::string_view path = t.substr(deletion ? 2 : 1, close - (deletion ? 2 : 1));
       while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-      if (path.empty() || path.front() == '\\') continue;
+      if (path.empty() || path.front() == '\\') {
+        keep(line);
+        continue;
+      }
       if (deletion) {
         std::erase_if(hive.keys, [path](const HiveKey& key) {
           std::string_view k = key.path;
           return startsWithNoCase(k, path) && (k.size() == path.size() || k[path.size()] == '\\');
         });
+        rebuildKeyIndex(hive);
         continue;
       }
       current.assign(path);
       inSection = true;
-      if (!findHiveKey(hive, current)) hive.keys.push_back(HiveKey{current, {}});
+      if (!findHiveKey(hive, current)) appendKey(hive, current);
       continue;
     }
-    if (!inSection || (t.front() != '"' && t.front() != '@')) continue;
+    if (!inSection || (t.front() != '"' && t.front() != '@')) {
+      keep(line);
+      continue;
+    }
 
     HiveValue value;
     std::string_view rest;
     if (t.front() == '@') {
       rest = t.substr(1);
     } else if (!readQuoted(t, value.name, rest)) {
+      keep(line);
       continue;
     }
     rest = trim(rest);
-    if (rest.empty() || rest.front() != '=') continue;
+    if (rest.empty() || rest.front() != '=') {
+      keep(line);
+      continue;
+    }
     std::string_view data = trim(rest.substr(1));
 
     // Data that is not a quoted text continues on the next line after a trailing backslash.
@@ -405,12 +491,22 @@ void parseRegedit(std::string_view input, RegistryHive& hive) {
 
 std::string formatRegedit(const RegistryHive& hive) {
   std::string out = "REGEDIT4\r\n\r\n";
+  for (const std::string& line : hive.keptLines) {
+    out += line;
+    out += "\r\n";
+  }
+  if (!hive.keptLines.empty()) out += "\r\n";
   char number[16];
   for (const HiveKey& key : hive.keys) {
     out += '[';
     out += key.path;
     out += "]\r\n";
     for (const HiveValue& value : key.values) {
+      if (value.kind == HiveValue::Kind::kept) {
+        out += value.text;
+        out += "\r\n";
+        continue;
+      }
       if (value.name.empty()) {
         out += '@';
       } else {
@@ -435,6 +531,7 @@ std::string formatRegedit(const RegistryHive& hive) {
           }
           break;
         case HiveValue::Kind::other:
+        case HiveValue::Kind::kept:
           out += value.text;
           break;
       }
@@ -447,13 +544,24 @@ std::string formatRegedit(const RegistryHive& hive) {
 
 void loadHiveFile(RegistryHive& hive) {
   hive.keys.clear();
+  hive.keptLines.clear();
+  hive.keyIndex.clear();
   hive.loaded = true;
   hive.dirty = false;
   hive.fileUnreadable = false;
+  hive.moveAsideOnSave = false;
   if (hive.file.empty()) return;
-  int fd = ::open(hive.file.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO or device at the path would block or never end: only a regular file is opened.
+  struct stat before {};
+  if (::stat(hive.file.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    hive.fileUnreadable = true;
+    reportFile("not a regular file; not read, and never written", hive.file);
+    return;
+  }
+  int fd = ::open(hive.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     hive.fileUnreadable = (errno != ENOENT);
+    if (hive.fileUnreadable) reportFile("cannot be read; never written", hive.file);
     return;
   }
   std::string text;
@@ -471,6 +579,24 @@ void loadHiveFile(RegistryHive& hive) {
   ::close(fd);
   if (!ok) {
     hive.fileUnreadable = true;
+    reportFile("cannot be read; never written", hive.file);
+    return;
+  }
+  // A file that is not a registry export at all (no regedit header line) is not read into
+  // the settings; the first save keeps it as "<file>.bak".
+  std::string_view body = text;
+  if (body.size() >= 2 && static_cast<unsigned char>(body[0]) == 0xFF &&
+      static_cast<unsigned char>(body[1]) == 0xFE) {
+    std::string narrow = narrowUtf16(body, 2);
+    std::string_view first = std::string_view(narrow).substr(0, narrow.find('\n'));
+    if (!isRegeditHeader(first)) hive.moveAsideOnSave = true;
+  } else {
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+    if (!trim(body).empty() && !isRegeditHeader(body.substr(0, body.find('\n'))))
+      hive.moveAsideOnSave = true;
+  }
+  if (hive.moveAsideOnSave) {
+    reportFile("not a registry export; it is kept as .bak when the settings are saved", hive.file);
     return;
   }
   parseRegedit(text, hive);
@@ -481,17 +607,40 @@ bool saveHiveFile(RegistryHive& hive) {
     hive.dirty = false;
     return true;
   }
-  if (hive.fileUnreadable || !makeParentFolders(hive.file)) return false;
-  std::string temp = hive.file + ".tmp" + std::to_string(::getpid());
+  if (hive.fileUnreadable) return false;
+  const std::string target = saveTarget(hive.file);
+  if (target.empty()) {
+    reportFile("symbolic links loop; settings not saved", hive.file);
+    return false;
+  }
+  struct stat st {};
+  bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    reportFile("not a regular file; settings not saved", hive.file);
+    return false;
+  }
+  if (exists && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    reportFile("read-only; settings not saved", hive.file);
+    return false;
+  }
+  if (!makeParentFolders(target)) return false;
+  std::string temp = target + ".tmp" + std::to_string(::getpid());
   ::unlink(temp.c_str());  // left over by an earlier run that was cut short
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  exists ? (st.st_mode & 07777) : 0644);
   if (fd < 0) return false;
   bool ok = writeAll(fd, formatRegedit(hive)) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(temp.c_str(), hive.file.c_str()) != 0) {
+  if (ok && hive.moveAsideOnSave && exists) {
+    std::string backup = target + ".bak";
+    ok = ::rename(target.c_str(), backup.c_str()) == 0;
+    if (ok) reportFile(("moved aside to " + backup).c_str(), hive.file);
+  }
+  if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
     ::unlink(temp.c_str());
     return false;
   }
+  hive.moveAsideOnSave = false;
   hive.dirty = false;
   return true;
 }

@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
 
 struct HiveValue {
-  enum class Kind : std::uint8_t { dword, string, other };
+  // `kept`: a comment or a line the reader could not make sense of, written back as it
+  // stood (in `text`) at its place in the key; it has no name and is never found or listed.
+  enum class Kind : std::uint8_t { dword, string, other, kept };
   std::string name;  // empty: the key's default value, written "@"
   Kind kind = Kind::other;
   std::uint32_t dword = 0;
@@ -27,10 +30,19 @@ struct HiveKey {
 
 struct RegistryHive {
   std::vector<HiveKey> keys;  // in file order; new keys are appended
+  // Lines outside any readable section (comments, values before the first section or after
+  // a broken section line), written back before the first section.
+  std::vector<std::string> keptLines;
+  // Lower-case key path to its place in `keys`; rebuilt whenever its size disagrees.
+  std::unordered_map<std::string, std::size_t> keyIndex;
   bool loaded = false;
   bool dirty = false;
-  // The file exists but could not be read: it is never written over.
+  // The file exists but could not be read, or is not a regular file, or is read-only: it
+  // is never written over.
   bool fileUnreadable = false;
+  // The file is not a registry export at all: it is moved aside to "<file>.bak" before the
+  // first save writes a new one.
+  bool moveAsideOnSave = false;
   std::string file;
 };
 
@@ -52,10 +64,14 @@ HiveValue* findHiveValue(HiveKey& key, std::string_view name);
 // by a deeper key).
 std::vector<std::string> hiveSubkeys(const RegistryHive& hive, std::string_view path);
 
-// Reads the hive's file (hive.file); a missing file is an empty hive.
+// Reads the hive's file (hive.file); a missing file is an empty hive. Anything but a regular
+// file (after symbolic links) is not opened and is never written over; a file that is not a
+// registry export is not read and is moved aside at the first save. Each case writes its
+// reason to the debugger output.
 void loadHiveFile(RegistryHive& hive);
-// Writes the whole hive to a temporary file beside hive.file and renames it into place,
-// creating the folder when missing. False when it could not be written.
+// Writes the whole hive to a temporary file beside the file (beside a symbolic link's target,
+// which it then replaces) and renames it into place, creating the folder when missing. A
+// read-only file is left alone. False when nothing was written.
 bool saveHiveFile(RegistryHive& hive);
 
 }  // namespace platform
