@@ -43,3 +43,4 @@ void BM_ScanSameBytes(benchmark::State& state) {
 BENCHMARK(BM_ScanSameBytes)->Arg(60000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+BENCHMARK_MAIN();
