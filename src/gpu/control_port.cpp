@@ -1,15 +1,7 @@
 #include "gpu/control_port.h"
 
-#include "display/frame_present.h"
-#include "display/frame_pacing.h"
-#include "framebuffer/card_sync.h"
+#include "gpu/gpu_events.h"
 #include "gpu/gpu_state.h"
-#include "glide/glide_binding.h"
-#include "host/host_interface.h"
-#include "host/render_context.h"
-#include "render/render_state.h"
-#include "settings/settings.h"
-#include "texcache/texture_cache.h"
 
 namespace {
 
@@ -49,8 +41,7 @@ void displayEnable(uint32_t word) {
     // Switched on with nothing drawn: what the card shows must come from VRAM.
     gpu.uploadPending = true;
     gpu.displayWritten = true;
-    selectDisplayArea(display.interlaced);
-    uploadToCard(display.interlaced);
+    gpuEvents.uploadDisplayArea(display.interlaced);
   }
 }
 
@@ -74,9 +65,9 @@ void displayStart(uint32_t word) {
     display.displayX = x;
     display.displayY = y;
   }
-  if (!display.interlaced && (changed || display.colour24)) presentFrame();
+  if (!display.interlaced && (changed || display.colour24)) gpuEvents.presentFrame();
   gpu.flipMask |= 1;
-  if (gpu.flipMask == 3 && cardSync.cardFillWaiting) cardBlockFill();
+  if (gpu.flipMask == 3) gpuEvents.flipComplete();
 }
 
 // GP1 0x06: horizontal display range, kept as a width in pixels.
@@ -137,7 +128,7 @@ void displayMode(uint32_t word) {
   if (display.colour24) s |= status::kColour24;
   if (display.interlaced) s |= status::kInterlaced;
   statusWord() = s;
-  notifyDisplayModeChange();
+  gpuEvents.displayModeChanged();
 
   if (display.colour24 != prevDisplay.colour24) {
     // The previous display start is kept in 16-bit pixel units of the old depth.
@@ -145,7 +136,7 @@ void displayMode(uint32_t word) {
     prevDisplay.displayX = static_cast<int16_t>(display.colour24 ? px * 3 / 2 : px * 2 / 3);
   }
   gpu.geometryDirty = true;
-  updateFrameRate();
+  gpuEvents.videoTimingChanged();
   displayChangeFollowUp();
 }
 
@@ -178,25 +169,9 @@ void gpuInfo(uint32_t word) {
 }  // namespace
 
 void displayChangeFollowUp() {
-  if (display.colour24 != prevDisplay.colour24) {
-    resetTextureCache();
-    applyTextureFilter();
-  }
-  // Screen pixels per PlayStation pixel. The VRAM viewer shows VRAM unscaled. A display
-  // size that is not positive (a vertical range with y2 <= y1) keeps the last scale
-  // rather than producing an infinite or mirrored one.
-  if (activeSettings().vramViewMode != 0) {
-    renderContext.scaleX = 1.0f;
-    renderContext.scaleY = 1.0f;
-  } else {
-    if (display.displayWidth > 0)
-      renderContext.scaleX = static_cast<float>(renderContext.screenWidth) /
-                             static_cast<float>(display.displayWidth);
-    if (display.displayHeight > 0)
-      renderContext.scaleY = static_cast<float>(renderContext.screenHeight) /
-                             static_cast<float>(display.displayHeight);
-  }
-  presentFrame();
+  if (display.colour24 != prevDisplay.colour24) gpuEvents.colourDepthChanged();
+  gpuEvents.displaySizeChanged();
+  gpuEvents.presentFrame();
 }
 
 void writeStatus(uint32_t word) {

@@ -15,5 +15,5 @@ void writeStatus(uint32_t word);
 uint32_t readStatus();
 
 // After a vertical-range or display-mode change: texture filter and cache on a colour
-// depth change, the screen scale, then a presented frame.
+// depth change, the screen scale, then a presented frame (through gpu/gpu_events.h).
 void displayChangeFollowUp();

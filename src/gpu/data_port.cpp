@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "framebuffer/card_sync.h"
 #include "gpu/dispatch.h"
+#include "gpu/gpu_events.h"
 #include "gpu/gpu_state.h"
 
 namespace {
@@ -29,7 +29,8 @@ inline bool loadHasNothingLeft() {
 
 void completeImageLoad() {
   const bool palette = gpu.loadRect.width == 16 && gpu.loadRect.height == 1;
-  if (gpu.uploadPending && (gpu.uploadedThisFrame || palette)) uploadToCard(false);
+  if (gpu.uploadPending && (gpu.uploadedThisFrame || palette))
+    gpuEvents.uploadSelectedArea(false);
   gpu.writeMode = 0;
   gpu.loadRect = VramRect16{};
   gpu.loadColumnsLeft = 0;
@@ -78,8 +79,7 @@ void buildCommandWord(uint32_t word, bool uploadFirst) {
     const uint32_t size = std::min<uint32_t>(commandSizeTable[code], kCmdBufferWords);
     if (size == 0) return;
     if (uploadFirst && gpu.uploadPending && code != kCodeMoveImage && code != kCodeLoadImage) {
-      selectDisplayArea(display.interlaced);
-      uploadToCard(display.interlaced);
+      gpuEvents.uploadDisplayArea(display.interlaced);
     }
     gpu.cmdCode = code;
     gpu.cmdBuffer[0] = word;

@@ -4,9 +4,9 @@
 #include <bit>
 #include <cstring>
 
-#include "framebuffer/card_sync.h"
 #include "gpu/data_port.h"
 #include "gpu/dispatch.h"
+#include "gpu/gpu_events.h"
 #include "gpu/gpu_state.h"
 #include "gpu/read_port.h"
 #include "settings/settings.h"
@@ -141,8 +141,7 @@ inline const uint32_t* commandAt(const uint32_t* ram, uint32_t pos, uint32_t siz
 int32_t dmaChain(uint32_t* ram, uint32_t address) {
   clearReady();
   if (gpu.uploadPending) {
-    selectDisplayArea(display.interlaced);
-    uploadToCard(display.interlaced);
+    gpuEvents.uploadDisplayArea(display.interlaced);
   }
   if (ram == nullptr) {
     setReady();

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "gpu/control_port.h"
+#include "gpu/gpu_events.h"
 #include "gpu/gpu_state.h"
-#include "texcache/texture_cache.h"
-#include "host/port_entries.h"
 
 namespace {
 
@@ -50,12 +50,13 @@ int32_t freeze(uint32_t type, void* record) {
   std::memcpy(gpu.controlWords, words, sizeof words);
   std::memcpy(vram.pixels, bytes + offsetof(FreezeRecord, vram), sizeof vram.pixels);
 
-  resetTextureCache();  // every cached texture may be stale
-  // Rebuild the display state through the control port's entry, which opens the render
-  // context on demand as a host's control write does. Each word acts by its own command number; afterwards every element
-  // holds what the record gave it, even for a record whose element n holds a word of
-  // another command.
-  for (uint8_t n : kReplayOrder) portWriteStatus(words[n]);
+  gpuEvents.vramReplaced();  // every cached texture may be stale
+  // Rebuild the display state through the control port, with the render context opened on
+  // demand first as a host's control write would open it. Each word acts by its own command
+  // number; afterwards every element holds what the record gave it, even for a record whose
+  // element n holds a word of another command.
+  gpuEvents.contextWanted();
+  for (uint8_t n : kReplayOrder) writeStatus(words[n]);
   std::memcpy(gpu.controlWords, words, sizeof words);
   return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
+#include "host/context_state.h"
 #include "host/host_interface.h"
 #include "host/render_context.h"
 #include "host/window_proc.h"
@@ -15,20 +16,11 @@ LifecycleState lifecycle;
 
 namespace {
 
-// Before a context is opened by the host: the real functions in force again if a failed
-// open or a lost focus left the stubs, and the focus handling holding the context.
 // The owner of the message boxes: the window given to GPUopen, else the one the host named
 // through its records.
 platform::WindowHandle ownerWindow() {
   if (lifecycle.hostWindow) return lifecycle.hostWindow;
   return reinterpret_cast<platform::WindowHandle>(hostInterface.window);
-}
-
-void returnToRealBinding() {
-  lifecycle.demandOpenFailed = false;
-  renderContext.contextHeld = true;
-  renderContext.releasedOpen = false;
-  if (glideStubsBound()) bindRealFunctions();
 }
 
 // Window preparation: no sizing border, a caption, no menu, shown normally, sized for a
@@ -108,7 +100,8 @@ void showAboutDialog() {}
 
 int32_t gpuInit() {
   LifecycleState& l = lifecycle;
-  if (l.initialised) return 0;
+  // Initialised already: nothing changes, and without Glide it still reports the failure.
+  if (l.initialised) return l.glideReady ? 0 : -1;
 
   clearPrivateHostRecord();
   selectConfiguration(0);
@@ -148,27 +141,11 @@ int32_t gpuOpen(platform::WindowHandle window) {
 
   if (!l.initialised && gpuInit() != 0) return -1;
 
-  if (!l.contextOpen) {
-    returnToRealBinding();
-    const Settings& s = activeSettings();
-    if (!openContext(window, s.resolution, s.refreshRate)) {
-      // Glide has shut itself down: the ports carry on without the card, as after a failed
-      // open on demand, instead of retrying the open on every word. GPUopen tries again.
-      l.demandOpenFailed = true;
-      bindStubFunctions();
-      return -1;
-    }
-    l.contextOpen = true;
+  if (!contextHeldOpen()) {
+    if (!openContextForHost()) return -1;
     restrictItemsToCard();
-    if (renderContext.cardIsBanshee && activeSettings().bansheeCode != 0) {
-      if (!closeContext()) return -1;
-      l.contextOpen = false;
-      l.openDeferred = true;
-    } else {
-      l.openDeferred = false;
-    }
-  } else {
-    l.openDeferred = false;
+    if (renderContext.cardIsBanshee && activeSettings().bansheeCode != 0 && !deferContext())
+      return -1;
   }
 
   applySettings();
@@ -182,13 +159,8 @@ int32_t gpuClose() {
   if (l.savedWindowProc) {
     platform::replaceWindowProc(l.hostWindow, l.savedWindowProc);
     l.savedWindowProc = nullptr;
-    // No more focus messages: a context the focus handling released is closed below.
-    if (!renderContext.contextHeld) returnToRealBinding();
   }
-  if (l.contextOpen) {
-    if (!closeContext()) return -1;
-    l.contextOpen = false;
-  }
+  if (!closeContextForHost()) return -1;
   restoreWindow(l.hostWindow);
   return 0;
 }
@@ -198,31 +170,14 @@ int32_t gpuShutdown() {
   if (!l.glideReady) return 0;
   // Still open, also with the context deferred (Banshee) and so not counted as open: the
   // host window must get its own procedure back before the plugin can be unloaded.
-  if (l.contextOpen || l.savedWindowProc) gpuClose();
+  if (contextHeldOpen() || l.savedWindowProc) gpuClose();
   if (l.initialised) {
     shutdownGlide();
     l.initialised = false;
   }
   saveSettings();
-  returnToRealBinding();
+  forgetContext();
   return unloadGlideLibrary() ? 0 : -1;
-}
-
-void openOnDemand() {
-  LifecycleState& l = lifecycle;
-  if (l.contextOpen) return;
-  // Glide absent (or shut down): the ports work on VRAM alone.
-  if (!l.glideReady || !l.initialised || !glideLibraryLoaded()) return;
-  if (!renderContext.contextHeld || l.demandOpenFailed) return;
-  const Settings& s = activeSettings();
-  if (!openContext(l.hostWindow, s.resolution, s.refreshRate)) {
-    l.demandOpenFailed = true;
-    bindStubFunctions();
-    return;
-  }
-  l.contextOpen = true;
-  l.openDeferred = false;
-  resetTextureCache();
 }
 
 int32_t gpuConfigure() {
@@ -261,13 +216,13 @@ int32_t gpuTest() {
 }
 
 void gpuSetMode(uint32_t mode) {
-  openOnDemand();
+  openContextOnDemand();
   gpu.writeMode = mode & 1;
   gpu.readMode = (mode >> 1) & 1;
 }
 
 uint32_t gpuGetMode() {
-  openOnDemand();
+  openContextOnDemand();
   return (gpu.writeMode == 1 ? 1u : 0u) | (gpu.readMode == 1 ? 2u : 0u);
 }
 

@@ -1,6 +1,5 @@
 // The plugin's life as the host drives it: GPUinit, GPUopen, GPUclose and GPUshutdown with
-// the preparation and restoration of the host window, the open-on-demand step of the ports,
-// the frames GPUconfigure, GPUabout and GPUtest run around their dialogs, and the small
+// the preparation and restoration of the host window, the frames GPUconfigure, GPUabout and GPUtest run around their dialogs, and the small
 // mode exports. The exports (host/exports.cpp) and the entries of the host interface record
 // call these, so tests drive the plugin in-process as a host does.
 #pragma once
@@ -12,8 +11,6 @@
 struct LifecycleState {
   bool initialised = false;   // GPUinit completed; cleared by GPUshutdown
   bool glideReady = false;    // Glide found and bound by the last GPUinit that did work
-  bool contextOpen = false;   // the render context is open (or released by focus loss)
-  bool openDeferred = false;  // GPUopen closed the context at once; the first port access opens it
   platform::WindowHandle hostWindow = nullptr;  // given to GPUopen
 
   // Window preparation, undone by GPUclose.
@@ -28,10 +25,6 @@ struct LifecycleState {
   bool configureBusy = false;
   bool aboutBusy = false;
   bool testBusy = false;
-
-  // Opening the context on demand failed: the ports carry on without the card (stub
-  // binding) and do not try again until GPUopen opens it.
-  bool demandOpenFailed = false;
 
   uint32_t displayFlags = 0;       // GPUdisplayFlags, shown by the on-screen display
   bool snapshotRequested = false;  // GPUmakeSnapshot; the next presented frame takes it
@@ -50,11 +43,6 @@ void gpuSetMode(uint32_t mode);
 uint32_t gpuGetMode();
 void gpuDisplayFlags(uint32_t flags);
 void gpuMakeSnapshot();
-
-// The first step of the ports that open on demand: opens the render context when it is
-// not open. Does nothing while Glide is absent, while the host window has no focus or after
-// a failed attempt (until the next GPUopen).
-void openOnDemand();
 
 // Dialogs shown by the frames; they return at once until the dialogs exist.
 void showConfigureDialog();

@@ -5,34 +5,34 @@
 #include "gpu/dma.h"
 #include "gpu/read_port.h"
 #include "gpu/save_state.h"
-#include "host/lifecycle.h"
+#include "host/context_state.h"
 
 void portWriteData(uint32_t word) {
-  openOnDemand();
+  openContextOnDemand();
   writeData(word);
 }
 
 void portWriteDataMem(const uint32_t* words, int32_t count) { writeDataMem(words, count); }
 
 void portWriteStatus(uint32_t word) {
-  openOnDemand();
+  openContextOnDemand();
   writeStatus(word);
 }
 
 uint32_t portReadStatus() {
-  openOnDemand();
+  openContextOnDemand();
   return readStatus();
 }
 
 uint32_t portReadData() {
-  openOnDemand();
+  openContextOnDemand();
   return readData();
 }
 
 void portReadDataMem(uint32_t* dest, int32_t count) { readDataMem(dest, count); }
 
 int32_t portDmaChain(uint32_t* ram, uint32_t address) {
-  openOnDemand();
+  openContextOnDemand();
   if (!ram) return 0;
   return dmaChain(ram, address);
 }
@@ -51,6 +51,6 @@ int32_t portFreeze(uint32_t type, void* record) { return freeze(type, record); }
 
 void portUpdateLace() {
   // While the context is deferred the retrace does nothing: only a port access opens it.
-  if (lifecycle.openDeferred) return;
-  openOnDemand();
+  if (contextDeferred()) return;
+  openContextOnDemand();
 }

@@ -4,7 +4,6 @@
 
 #include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
-#include "host/lifecycle.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
@@ -172,30 +171,4 @@ bool shutdownGlide() {
   // never got a place too.
   releaseWindowTextures();
   return true;
-}
-
-void focusChanged(bool gained) {
-  RenderContext& rc = renderContext;
-  if (!gained) {
-    if (!rc.contextHeld) return;
-    rc.releasedOpen = rc.glideContext != 0;
-    if (rc.releasedOpen) closeContext();
-    bindStubFunctions();
-    rc.contextHeld = false;
-    return;
-  }
-  if (rc.contextHeld) return;
-  rc.contextHeld = true;
-  // After a failed open the ports stay away from the card until GPUopen opens it again.
-  if (lifecycle.demandOpenFailed) return;
-  bindRealFunctions();
-  if (rc.releasedOpen) {
-    rc.releasedOpen = false;
-    const Settings& s = activeSettings();
-    if (!openContext(lifecycle.hostWindow, s.resolution, s.refreshRate)) {
-      // Glide has shut itself down: keep its calls away from the card.
-      bindStubFunctions();
-      lifecycle.demandOpenFailed = true;
-    }
-  }
 }

@@ -1,8 +1,8 @@
 // The Glide side of the plugin's life: initialising Glide and choosing the board, opening
 // the render context in the host window at the chosen screen mode, measuring the card's
 // texture memory, recognising the card, the fixed Glide state every other part assumes,
-// the scale from PlayStation pixels to screen pixels, closing and checking the context,
-// and releasing it while the host window has no keyboard focus.
+// the scale from PlayStation pixels to screen pixels, closing and checking the context.
+// When it is opened and closed is the state machine's (host/context_state.h).
 #pragma once
 
 #include <cstdint>
@@ -20,11 +20,9 @@ struct RenderContext {
   float scaleX = 0.0f;           // screen pixels per PlayStation pixel
   float scaleY = 0.0f;           // screen pixels per PlayStation line
   bool cardIsBanshee = false;    // the hardware string contains "Banshee"
-  bool contextHeld = true;       // the focus handling holds the context (false: released)
   bool pixelFormat32 = false;    // opened with the pixel-format extension: 32-bit pixels
   bool depthBuffer = false;      // opened with one auxiliary (depth) buffer: mask emulation
   int32_t reservedBlocks = 2;    // texture blocks above the page blocks: 2, or 4 with 32-bit pixels
-  bool releasedOpen = false;     // focus loss closed an open context; the regain reopens it
 };
 extern RenderContext renderContext;
 
@@ -45,9 +43,6 @@ void checkContext();
 
 // grGlideShutdown.
 bool shutdownGlide();
-
-// The host window gained or lost the keyboard focus.
-void focusChanged(bool gained);
 
 // The fixed Glide state, in the order Glide expects it.
 void setInitialState();

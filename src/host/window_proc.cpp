@@ -1,7 +1,7 @@
 #include "host/window_proc.h"
 
 #include "host/lifecycle.h"
-#include "host/render_context.h"
+#include "host/context_state.h"
 
 std::intptr_t PLATFORM_WINAPI pluginWindowProc(platform::WindowHandle window, std::uint32_t message,
                                                std::uintptr_t wParam, std::intptr_t lParam) {

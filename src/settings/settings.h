@@ -74,7 +74,7 @@ inline Settings& activeSettings() { return settingsRecords.configs[settingsRecor
 inline int32_t activeConfiguration() { return settingsRecords.activeIndex; }
 
 // Makes quick configuration `index` (0..3) the active one, nothing else; other values are
-// ignored. Used by the configuration dialog and by `switchConfiguration`.
+// ignored. Used by the configuration dialog and by `switchConfiguration` (host/config_switch.h).
 void selectConfiguration(int32_t index);
 
 // ---------------------------------------------------------------------------------------
@@ -185,8 +185,3 @@ void applySettings();
 // Cuts "Alpha Blending Mode" and "Draw Method" to what the card's Glide extensions allow,
 // correcting the active record.
 void restrictItemsToCard();
-
-// Carries out a quick-configuration switch between frames: reopens the render context when
-// the new record differs in board, screen mode, mask emulation or dynamic caching, and then
-// recomputes the frame rate. An index outside 0..3 does nothing.
-void switchConfiguration(int32_t index);

@@ -15,6 +15,7 @@
 #include "gpu/dma.h"
 #include "gpu/read_port.h"
 #include "gpu/save_state.h"
+#include "host/context_state.h"
 #include "host/lifecycle.h"
 #include "host/render_context.h"
 #include "platform/platform.h"

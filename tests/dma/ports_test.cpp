@@ -1,6 +1,7 @@
 // Transfers as a host drives them, through the port entries behind the exports: after
-// GPUinit, a DMA chain opens the render context on demand, and loads, stores, slices and
-// block reads move the same pixels in and out of VRAM.
+// GPUinit and before any GPUopen, loads, stores, slices and block reads move the same pixels
+// in and out of VRAM without a render context.
+#include "host/context_state.h"
 #include "host/port_entries.h"
 
 #include <vector>
@@ -20,7 +21,7 @@ class TransferPorts : public HostFixture {
 
 TEST_F(TransferPorts, ChainLoadThenStoreBySliceAndBlockRead) {
   ASSERT_EQ(gpuInit(), 0);
-  ASSERT_FALSE(lifecycle.contextOpen);
+  ASSERT_FALSE(contextHeldOpen());
 
   // One packet: an image load of 4 x 2 and its four pixel words.
   const uint32_t pixels[4] = {0x00010002, 0x00030004, 0x00050006, 0x00070008};
@@ -30,7 +31,8 @@ TEST_F(TransferPorts, ChainLoadThenStoreBySliceAndBlockRead) {
   ram.at(0x100C) = xy(4, 2);
   for (int i = 0; i < 4; ++i) ram.at(0x1010 + 4 * uint32_t(i)) = pixels[i];
   EXPECT_EQ(portDmaChain(ram.data(), 0x1000), 0);
-  EXPECT_TRUE(lifecycle.contextOpen);
+  EXPECT_FALSE(contextHeldOpen()) << "no window to open a context in before GPUopen";
+  EXPECT_EQ(rec.count("grSstWinOpen") + rec.count("grSstWinOpenExt"), 0u);
   EXPECT_EQ(px(200, 100), 0x0002);
   EXPECT_EQ(px(203, 101), 0x0007);
 

@@ -1,5 +1,6 @@
 // The table interface: psepIdentify's record, psepInitialize's host record with the status
 // word in word 8 and the entries the plugin places there.
+#include "host/context_state.h"
 #include "host/host_interface.h"
 
 #include "gpu/gpu_state.h"
@@ -83,7 +84,7 @@ TEST_F(HostInterface, EntriesOfTheHostRecord) {
   ASSERT_EQ((entry<int32_t(KESTRINE_CALL*)()>(record, hostword::kInit))(), 0);
   ASSERT_EQ((entry<int32_t(KESTRINE_CALL*)()>(record, hostword::kOpen))(), 0);
   EXPECT_EQ(lifecycle.hostWindow, window) << "word 14 opens with the remembered window";
-  EXPECT_TRUE(lifecycle.contextOpen);
+  EXPECT_TRUE(contextHeldOpen());
 
   // Data port and read latch.
   entry<void(KESTRINE_CALL*)(uint32_t)>(record, hostword::kWriteData)(0xE1000123);
@@ -114,7 +115,7 @@ TEST_F(HostInterface, EntriesOfTheHostRecord) {
 
   entry<void(KESTRINE_CALL*)(uint32_t)>(record, hostword::kUpdateLace)(99);
   ASSERT_EQ((entry<int32_t(KESTRINE_CALL*)()>(record, hostword::kClose))(), 0);
-  EXPECT_FALSE(lifecycle.contextOpen);
+  EXPECT_FALSE(contextHeldOpen());
   // Word 16: GPUshutdown succeeds, so GPUinit does not run.
   EXPECT_EQ((entry<int32_t(KESTRINE_CALL*)()>(record, hostword::kRestart))(), 0);
   EXPECT_FALSE(lifecycle.initialised);

@@ -1,9 +1,12 @@
 // The plugin's life as a host drives it, in-process: init, open, close, shutdown, the
 // window preparation, open on demand, the dialog frames and GPUtest, the mode entries.
+#include "host/context_state.h"
 #include "host/lifecycle.h"
 
 #include "gpu/control_port.h"
+#include "gpu/dma.h"
 #include "gpu/gpu_state.h"
+#include "gpu/save_state.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
 #include "host/host_interface.h"
@@ -53,18 +56,46 @@ TEST_F(Lifecycle, InitRunsItsStepsAndReportsReady) {
   EXPECT_EQ(statusWord(), 0x14802000u);
   EXPECT_EQ(rec.texts(), (std::vector<std::string>{"grGlideInit()", "grGet(15, 4, <ptr>)",
                                                   "grSstSelect(0)"}));
-  EXPECT_FALSE(lifecycle.contextOpen);
+  EXPECT_FALSE(contextHeldOpen());
 }
 
-TEST_F(Lifecycle, PortAccessAfterInitOpensTheContextOnDemand) {
+// Outside a GPUopen..GPUclose span there is no host window to open a context in: every port
+// that opens on demand, a retrace and a save-state load work on VRAM and the GPU state alone,
+// before the first GPUopen and again after GPUclose.
+TEST_F(Lifecycle, NoContextOpensOnDemandOutsideOpenAndClose) {
+  const auto drivePorts = [&] {
+    portReadStatus();
+    portWriteStatus(0x03000000);  // display on
+    portWriteData(0x020000FF);    // fill red
+    portWriteData(0x00000000);
+    portWriteData(0x00020004);
+    gpuSetMode(0);
+    EXPECT_EQ(gpuGetMode(), 0u);
+    portReadData();
+    std::vector<uint32_t> ram(kRamWords, 0);
+    ram[0] = 0x00FFFFFF;  // a chain of one empty packet
+    EXPECT_EQ(portDmaChain(ram.data(), 0), 0);
+    portUpdateLace();
+    std::vector<unsigned char> record(sizeof(FreezeRecord));
+    std::memcpy(record.data(), &kFreezeVersion, 4);
+    ASSERT_EQ(portFreeze(kFreezeSave, record.data()), 1);
+    ASSERT_EQ(portFreeze(kFreezeLoad, record.data()), 1);
+  };
   ASSERT_EQ(gpuInit(), 0);
   rec.clear();
-  EXPECT_EQ(portReadStatus(), 0x14802000u);
-  EXPECT_TRUE(lifecycle.contextOpen);
-  EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
-  portWriteStatus(0x03000000);
-  gpuGetMode();
-  EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
+  drivePorts();
+  EXPECT_EQ(vram[0], 0x001F);
+  EXPECT_TRUE(rec.calls().empty()) << "before GPUopen";
+  EXPECT_FALSE(contextHeldOpen());
+
+  ASSERT_EQ(gpuOpen(window), 0);
+  ASSERT_EQ(gpuClose(), 0);
+  vram[0] = 0;
+  rec.clear();
+  drivePorts();
+  EXPECT_EQ(vram[0], 0x001F);
+  EXPECT_TRUE(rec.calls().empty()) << "after GPUclose";
+  EXPECT_FALSE(contextHeldOpen());
 }
 
 TEST_F(Lifecycle, SecondInitChangesNothing) {
@@ -102,6 +133,12 @@ TEST_F(Lifecycle, GlideAbsentIsInitialisedButFailsAndCallsNothing) {
   EXPECT_EQ(gpuOpen(window), -1);
   EXPECT_EQ(win().moves, 0);
   EXPECT_EQ(win().style, kHostStyle);
+  // Nothing changed: a second GPUinit reports the missing Glide again, and looks no further.
+  EXPECT_EQ(gpuInit(), -1);
+  EXPECT_EQ(gpuInit(), -1);
+  EXPECT_TRUE(lifecycle.initialised);
+  EXPECT_FALSE(lifecycle.glideReady);
+  EXPECT_EQ(unloads, 1);
 
   // Every port works on VRAM and the GPU state; nothing reaches Glide.
   portWriteStatus(0x03000000);  // display on
@@ -116,7 +153,7 @@ TEST_F(Lifecycle, GlideAbsentIsInitialisedButFailsAndCallsNothing) {
   EXPECT_EQ(vram[0], 0x001F);
   EXPECT_EQ(portReadStatus() & status::kDisplayDisabled, 0u);
   EXPECT_TRUE(rec.calls().empty());
-  EXPECT_FALSE(lifecycle.contextOpen);
+  EXPECT_FALSE(contextHeldOpen());
 
   // GPUshutdown returns 0 without saving.
   EXPECT_EQ(gpuShutdown(), 0);
@@ -136,8 +173,8 @@ TEST_F(Lifecycle, OpenPreparesTheWindowAndCloseRestoresIt) {
   ASSERT_EQ(gpuInit(), 0);
   rec.clear();
   ASSERT_EQ(gpuOpen(window), 0);
-  EXPECT_TRUE(lifecycle.contextOpen);
-  EXPECT_FALSE(lifecycle.openDeferred);
+  EXPECT_TRUE(contextHeldOpen());
+  EXPECT_FALSE(contextDeferred());
   const platform::VirtualWindow& w = win();
   EXPECT_EQ(w.style, (kHostStyle & ~platform::styleSizingBorder) | platform::styleCaption);
   EXPECT_EQ(w.menu, nullptr);
@@ -161,7 +198,7 @@ TEST_F(Lifecycle, OpenPreparesTheWindowAndCloseRestoresIt) {
 
   rec.clear();
   EXPECT_EQ(gpuClose(), 0);
-  EXPECT_FALSE(lifecycle.contextOpen);
+  EXPECT_FALSE(contextHeldOpen());
   EXPECT_EQ(rec.names(), (std::vector<std::string>{"grFinish", "grSstWinClose"}));
   EXPECT_EQ(w.style, kHostStyle);
   EXPECT_EQ(w.menu, kHostMenu);
@@ -185,7 +222,7 @@ TEST_F(Lifecycle, FailedWindowOpenReportsAndKeepsTheWindowPrepared) {
   ASSERT_EQ(gpuInit(), 0);
   rec.setReturn("grSstWinOpen", 0);
   EXPECT_EQ(gpuOpen(window), -1);
-  EXPECT_FALSE(lifecycle.contextOpen);
+  EXPECT_FALSE(contextHeldOpen());
   EXPECT_EQ(rec.count("grGlideShutdown"), 1u);
   EXPECT_EQ(win().menu, nullptr) << "the host window stays prepared";
   // Glide is shut down: the ports neither retry the open on every word nor draw.
@@ -204,7 +241,7 @@ TEST_F(Lifecycle, FailedWindowOpenReportsAndKeepsTheWindowPrepared) {
   EXPECT_FALSE(glideStubsBound());
   rec.setReturn("grSstWinClose", 0);
   EXPECT_EQ(gpuClose(), -1);
-  EXPECT_TRUE(lifecycle.contextOpen);
+  EXPECT_TRUE(contextHeldOpen());
 }
 
 TEST_F(Lifecycle, ShutdownClosesSavesAndUnloads) {
@@ -215,7 +252,7 @@ TEST_F(Lifecycle, ShutdownClosesSavesAndUnloads) {
   EXPECT_EQ(rec.names(),
             (std::vector<std::string>{"grFinish", "grSstWinClose", "grGlideShutdown"}));
   EXPECT_FALSE(lifecycle.initialised);
-  EXPECT_FALSE(lifecycle.contextOpen);
+  EXPECT_FALSE(contextHeldOpen());
   EXPECT_TRUE(lifecycle.glideReady) << "GPUshutdown leaves glideReady";
   EXPECT_EQ(unloads, 1);
   EXPECT_TRUE(hiveHasSettings());
@@ -245,7 +282,7 @@ TEST_F(Lifecycle, OpenAfterShutdownInitialisesAgain) {
   rec.clear();
   EXPECT_EQ(gpuOpen(window), 0);
   EXPECT_TRUE(lifecycle.initialised);
-  EXPECT_TRUE(lifecycle.contextOpen);
+  EXPECT_TRUE(contextHeldOpen());
   EXPECT_EQ(rec.count("grGlideInit"), 1u);
   EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
   EXPECT_EQ(display.displayWidth, 256) << "the display records are reset again";
@@ -259,8 +296,8 @@ TEST_F(Lifecycle, BansheeDefersTheContextToTheFirstPortAccess) {
   rec.clear();
   ASSERT_EQ(gpuOpen(window), 0);
   EXPECT_TRUE(renderContext.cardIsBanshee);
-  EXPECT_FALSE(lifecycle.contextOpen);
-  EXPECT_TRUE(lifecycle.openDeferred);
+  EXPECT_FALSE(contextHeldOpen());
+  EXPECT_TRUE(contextDeferred());
   EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
   EXPECT_EQ(rec.count("grSstWinClose"), 1u);
 
@@ -271,11 +308,11 @@ TEST_F(Lifecycle, BansheeDefersTheContextToTheFirstPortAccess) {
   portReadDataMem(nullptr, 0);
   portUpdateLace();
   portUpdateLace();
-  EXPECT_TRUE(lifecycle.openDeferred);
+  EXPECT_TRUE(contextDeferred());
   EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
   portReadStatus();
-  EXPECT_TRUE(lifecycle.contextOpen);
-  EXPECT_FALSE(lifecycle.openDeferred);
+  EXPECT_TRUE(contextHeldOpen());
+  EXPECT_FALSE(contextDeferred());
   EXPECT_EQ(rec.count("grSstWinOpen"), 2u);
   portReadStatus();
   EXPECT_EQ(rec.count("grSstWinOpen"), 2u);
@@ -284,15 +321,15 @@ TEST_F(Lifecycle, BansheeDefersTheContextToTheFirstPortAccess) {
   ASSERT_EQ(gpuClose(), 0);
   activeSettings().bansheeCode = 0;
   ASSERT_EQ(gpuOpen(window), 0);
-  EXPECT_TRUE(lifecycle.contextOpen);
-  EXPECT_FALSE(lifecycle.openDeferred);
+  EXPECT_TRUE(contextHeldOpen());
+  EXPECT_FALSE(contextDeferred());
 }
 
 TEST_F(Lifecycle, ShutdownWhileDeferredStillClosesTheWindow) {
   rec.setString(GR_HARDWARE, "Voodoo Banshee (tm)");
   ASSERT_EQ(gpuInit(), 0);
   ASSERT_EQ(gpuOpen(window), 0);
-  ASSERT_TRUE(lifecycle.openDeferred);
+  ASSERT_TRUE(contextDeferred());
   ASSERT_EQ(win().procedure, &pluginWindowProc);
   rec.clear();
   EXPECT_EQ(gpuShutdown(), 0);
@@ -308,11 +345,11 @@ TEST_F(Lifecycle, FailedOpenOnDemandKeepsThePortsAwayFromTheCard) {
   rec.setString(GR_HARDWARE, "Voodoo Banshee (tm)");
   ASSERT_EQ(gpuInit(), 0);
   ASSERT_EQ(gpuOpen(window), 0);
-  ASSERT_TRUE(lifecycle.openDeferred);
+  ASSERT_TRUE(contextDeferred());
   rec.setReturn("grSstWinOpen", 0);
   rec.clear();
   portReadStatus();
-  EXPECT_FALSE(lifecycle.contextOpen);
+  EXPECT_FALSE(contextHeldOpen());
   EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
   EXPECT_EQ(rec.count("grGlideShutdown"), 1u);
   // No retry on every word, and drawing goes nowhere.

@@ -1,6 +1,7 @@
 // The render context through a recording Glide table: board choice, the window-open call,
 // the texture-memory layout, the card facts, the fixed state, close and check, and the
 // release of the context while the host window has no focus.
+#include "host/context_state.h"
 #include "host/render_context.h"
 
 #include "gpu/gpu_state.h"
@@ -295,7 +296,7 @@ TEST_F(Focus, EachRegainReopensOnceAndASecondLossDoesNothing) {
     gain();
     EXPECT_EQ(opens(), static_cast<size_t>(round));
   }
-  EXPECT_TRUE(lifecycle.contextOpen);
+  EXPECT_TRUE(contextHeldOpen());
   // The reopen sets the fixed state again.
   EXPECT_EQ(rec.count("grCoordinateSpace"), 2u);
 }
@@ -312,7 +313,7 @@ TEST_F(Focus, WhileAwayPortsWorkAndNothingReachesTheCard) {
   portReadStatus();
   portUpdateLace();
   EXPECT_EQ(vram[0], 0x001F);
-  EXPECT_TRUE(lifecycle.contextOpen) << "the context counts as open while released";
+  EXPECT_TRUE(contextHeldOpen()) << "the context counts as open while released";
   EXPECT_TRUE(rec.calls().empty());
   // Drawing calls a game would cause go to the stubs.
   glide.grDrawVertexArray(GR_POLYGON, 0, nullptr);
@@ -359,7 +360,7 @@ TEST_F(Focus, LossWhileDeferredClosesNothingAndRegainOpensNothing) {
   ASSERT_EQ(gpuClose(), 0);
   rec.setString(GR_HARDWARE, "Voodoo Banshee (tm)");
   ASSERT_EQ(gpuOpen(window), 0);
-  ASSERT_TRUE(lifecycle.openDeferred);
+  ASSERT_TRUE(contextDeferred());
   rec.clear();
   lose();
   gain();
@@ -368,7 +369,7 @@ TEST_F(Focus, LossWhileDeferredClosesNothingAndRegainOpensNothing) {
   // The first port access still opens it, once.
   portReadStatus();
   EXPECT_EQ(opens(), 1u);
-  EXPECT_TRUE(lifecycle.contextOpen);
+  EXPECT_TRUE(contextHeldOpen());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The render context against softglide's card models: what the card holds after the
 // plugin's init, open, focus changes and context checks.
 #include "gpu/gpu_state.h"
+#include "host/context_state.h"
 #include "host/host_fixture.h"
 #include "host/port_entries.h"
 #include "settings/settings.h"
@@ -85,7 +86,7 @@ TEST_F(SoftglideContext, CardModels) {
   ASSERT_EQ(gpuInit(), 0);
   ASSERT_EQ(gpuOpen(window), 0);
   EXPECT_TRUE(renderContext.cardIsBanshee);
-  EXPECT_TRUE(lifecycle.openDeferred);
+  EXPECT_TRUE(contextDeferred());
   EXPECT_FALSE(state().contextOpen);
   portReadStatus();
   EXPECT_TRUE(state().contextOpen);

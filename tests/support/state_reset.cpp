@@ -5,6 +5,8 @@
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
+#include "host/context_state.h"
+#include "host/core_events.h"
 #include "host/host_interface.h"
 #include "host/lifecycle.h"
 #include "host/render_context.h"
@@ -54,6 +56,8 @@ void resetAllState() {
   lifecycle = LifecycleState{};
   hostInterface = HostInterfaceState{};
   renderContext = RenderContext{};
+  contextMachine = ContextMachine{};
+  wireGpuEvents();  // the table as library load fills it
   resetGlideBinding();  // releases a bound library or provider, every slot inert
   sgReset();            // softglide: no context, card model from the environment, trace off
 #ifndef _WIN32

@@ -1,8 +1,9 @@
 // The switch between quick configurations that the frame presentation carries out between
 // frames when a hotkey asked for one.
+#include "host/config_switch.h"
+
 #include "display/frame_pacing.h"
-#include "glide/glide_binding.h"
-#include "host/lifecycle.h"
+#include "host/context_state.h"
 #include "host/render_context.h"
 #include "settings/settings.h"
 
@@ -24,21 +25,16 @@ void switchConfiguration(int32_t index) {
 
   if (sameScreenSetup(activeSettings(), next)) {
     selectConfiguration(index);
-  } else if (!lifecycle.contextOpen || !renderContext.contextHeld) {
-    // No context to reopen now (or the focus handling holds it released): the next open,
-    // on demand or at the focus regain, uses the new record.
+  } else if (!contextIsOpen()) {
+    // No context to reopen now (deferred, or the focus handling holds it released): the
+    // next open, on demand or at the focus regain, uses the new record.
     selectConfiguration(index);
     selectBoard();
   } else {
     closeContext();
     selectConfiguration(index);
     selectBoard();
-    if (!openContext(lifecycle.hostWindow, next.resolution, next.refreshRate)) {
-      // Glide is shut down: carry on without the card, as a failed open on demand does.
-      lifecycle.contextOpen = false;
-      lifecycle.demandOpenFailed = true;
-      bindStubFunctions();
-    }
+    reopenContext();  // a failure carries on without the card, as a failed open on demand does
   }
   updateFrameRate();
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "glide/glide_binding.h"
+#include "host/config_switch.h"
+#include "host/context_state.h"
 #include "host/lifecycle.h"
 #include "host/render_context.h"
 #include "settings/settings.h"
@@ -18,11 +20,10 @@ class SettingsSwitch : public ::testing::Test {
   void SetUp() override {
     resetAllState();
     rec_.install();
-    lifecycle.contextOpen = true;
+    contextMachine.state = ContextState::open;
     renderContext.glideContext = 1;
     lifecycle.hostWindow = reinterpret_cast<platform::WindowHandle>(uintptr_t{7});
     renderContext.boardCount = 4;
-    renderContext.contextHeld = true;
   }
   void TearDown() override { resetAllState(); }
 
@@ -47,7 +48,7 @@ TEST_F(SettingsSwitch, RenderingItemsOnlyChangeTheIndex) {
   EXPECT_EQ(rec_.count("grSstWinClose"), 0u);
   EXPECT_EQ(rec_.count("grSstWinOpen") + rec_.count("grSstWinOpenExt"), 0u);
   EXPECT_EQ(rec_.count("grSstSelect"), 0u);
-  EXPECT_TRUE(lifecycle.contextOpen);
+  EXPECT_TRUE(contextIsOpen());
 }
 
 TEST_F(SettingsSwitch, ScreenFieldsReopenTheContext) {
@@ -79,7 +80,7 @@ TEST_F(SettingsSwitch, ScreenFieldsReopenTheContext) {
     EXPECT_EQ(call.arg(1), settingsRecords.configs[1].resolution);
     EXPECT_EQ(call.arg(2), settingsRecords.configs[1].refreshRate);
     EXPECT_EQ(rec_.calls()[static_cast<size_t>(select)].arg(0), settingsRecords.configs[1].card3dfx);
-    EXPECT_TRUE(lifecycle.contextOpen);
+    EXPECT_TRUE(contextIsOpen());
   }
 }
 
@@ -90,9 +91,10 @@ TEST_F(SettingsSwitch, WithoutAnOpenContextNothingIsReopened) {
     settingsRecords.configs[3].resolution = 8;
     settingsRecords.configs[3].card3dfx = 2;
     if (released) {
-      renderContext.contextHeld = false;  // focus lost: the regain opens with the new record
+      // focus lost: the regain opens with the new record
+      contextMachine = ContextMachine{ContextState::released, ContextState::open};
     } else {
-      lifecycle.contextOpen = false;
+      contextMachine.state = ContextState::closed;
     }
     rec_.clear();
     switchConfiguration(3);
@@ -110,8 +112,8 @@ TEST_F(SettingsSwitch, FailedReopenCarriesOnWithoutTheCard) {
   rec_.setReturn("grSstWinOpenExt", 0);
   switchConfiguration(1);
   EXPECT_EQ(activeConfiguration(), 1);
-  EXPECT_FALSE(lifecycle.contextOpen);
-  EXPECT_TRUE(lifecycle.demandOpenFailed);
+  EXPECT_FALSE(contextIsOpen());
+  EXPECT_EQ(contextState(), ContextState::failed);
   EXPECT_TRUE(glideStubsBound());
 }
 

@@ -1,0 +1,3 @@
+#include "gpu/gpu_events.h"
+
+GpuEvents gpuEvents;
