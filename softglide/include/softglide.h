@@ -8,9 +8,21 @@
  * - Pixel centres lie at (x + 0.5, y + 0.5); triangles cover a pixel when its centre is
  *   inside, with the top-left rule on edges, so a quad from (0, 0) to (w, h) covers exactly
  *   the pixels 0 .. w-1, 0 .. h-1 and the triangles of a fan never share a pixel.
- * - Vertex positions are snapped to 1/16 pixel. Texture coordinates are affine: s and t are
- *   divided by the vertex's q (1/w) per vertex and interpolated linearly; the longer side of
- *   a texture spans 0 .. 256, texel centres at +0.5.
+ * - Vertex positions are snapped to 1/16 pixel. Texture interpolation is affine, not
+ *   perspective-correct as on the card: s and t are divided by the vertex's q (1/w) per vertex
+ *   and interpolated linearly, which is exact when every vertex has q = 1 (as the plugin's
+ *   do); the longer side of a texture spans 0 .. 256, texel centres at +0.5.
+ * - Lines (grDrawLine, GR_LINES, GR_LINE_STRIP) cover the segment between the vertices as
+ *   given, widened by half a pixel each way along the minor axis, as the card widens them: a
+ *   line at y = 10.5 covers row 10, one at y = 10 row 9; the end point is not drawn.
+ * - GR_TRIANGLE_FAN_CONTINUE and GR_TRIANGLE_STRIP_CONTINUE go on from the last fan, polygon
+ *   or strip drawn with grDrawVertexArray(Contiguous) in this context (the fan's centre and
+ *   last vertex, or the strip's last two and its winding); with none, they start a new one.
+ * - A window open (and a lost context restored) sets Glide's defaults, with the constant
+ *   colour all ones, the whole screen as clip window and viewport.
+ * - grGet answers as the card: 8 swap-history entries (GR_SWAP_HISTORY gives the retraces
+ *   each of the last 8 swaps was asked to wait, newest first, at most 15); GR_BITS_DEPTH is
+ *   32 in a 32-bit window (24 bits of depth and 8 of stencil on the card), else 16.
  * - Products of two 8-bit values (combine factors, blend factors) are x * f / 255 rounded to
  *   nearest; results are clamped to 0 .. 255. Colours are written to a 16-bit buffer by
  *   truncation (8 -> 5 or 6 bits); dithering is recorded but does not change the picture.
@@ -23,6 +35,10 @@
  *   too: with ABGR, red is the low field of a 565/555/1555 pixel and the low byte of an
  *   888/8888 one. grLfbReadRegion returns the buffer's own pixels (RGB565 with red on top, or
  *   0xAARRGGBB), so a read written back as 565 is the same picture only in ARGB order.
+ * - grLfbLock hands out the buffer itself for reads and for writes in the buffer's own format
+ *   and channel order; a write lock in another format (565, 555, 1555, 888, 8888) or channel
+ *   order gets a copy in that format (stride = width x its pixel size) whose changed pixels
+ *   are converted into the buffer at grLfbUnlock, as the card converts LFB writes.
  * - The card has one palette table: GR_TEXTABLE_PALETTE and GR_TEXTABLE_PALETTE_6666_EXT
  *   downloads replace the same 256 entries, and P_8 / P_8_6666 textures read them as RGB or
  *   as 6666 entries.

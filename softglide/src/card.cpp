@@ -201,10 +201,12 @@ extern "C" FxU32 GLIDE_CALL grGet(FxU32 pname, FxU32 plength, FxI32* params) {
   ensureCard();
   const CardModel& c = state.card;
   const Context& x = state.ctx;
-  FxI32 v[4] = {0, 0, 0, 0};
+  FxI32 v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   FxU32 need = 4;
   switch (pname) {
-    case GR_BITS_DEPTH: v[0] = 16; break;
+    // A 32-bit window's depth buffer holds 24 bits of depth and 8 of stencil: the card reports
+    // the pixel size.
+    case GR_BITS_DEPTH: v[0] = x.open && x.bytesPerPixel == 4 ? 32 : 16; break;
     case GR_BITS_RGBA:
       need = 16;
       if (x.open && x.bytesPerPixel == 4) {
@@ -228,7 +230,7 @@ extern "C" FxU32 GLIDE_CALL grGet(FxU32 pname, FxU32 plength, FxI32* params) {
     case GR_NUM_BOARDS: v[0] = static_cast<FxI32>(c.boards); break;
     case GR_NON_POWER_OF_TWO_TEXTURES: v[0] = 0; break;
     case GR_NUM_FB: v[0] = 1; break;
-    case GR_NUM_SWAP_HISTORY_BUFFER: v[0] = 0; break;
+    case GR_NUM_SWAP_HISTORY_BUFFER: v[0] = 8; break;
     case GR_NUM_TMU: v[0] = c.numTmu; break;
     case GR_PENDING_BUFFERSWAPS: v[0] = 0; break;
     case GR_REVISION_FB: v[0] = 1; break;
@@ -242,7 +244,10 @@ extern "C" FxU32 GLIDE_CALL grGet(FxU32 pname, FxU32 plength, FxI32* params) {
     case GR_STATS_POINTS: v[0] = static_cast<FxI32>(state.stats.points); break;
     case GR_STATS_TRIANGLES_IN: v[0] = static_cast<FxI32>(state.stats.trianglesIn); break;
     case GR_STATS_TRIANGLES_OUT: v[0] = static_cast<FxI32>(state.stats.trianglesOut); break;
-    case GR_SWAP_HISTORY: v[0] = 0; break;
+    case GR_SWAP_HISTORY:
+      need = 32;
+      for (int i = 0; i < 8; ++i) v[i] = x.swapHistory[i];
+      break;
     case GR_SUPPORTS_PASSTHRU: v[0] = 0; break;
     case GR_TEXTURE_ALIGN: v[0] = 16; break;
     case GR_VIDEO_POSITION: need = 8; break;

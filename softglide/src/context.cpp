@@ -12,6 +12,7 @@ bool modeOffered(std::uint32_t code, int colorBuffers, int auxBuffers, int bytes
 
 void closeContextStorage() {
   releasePresentation();
+  releaseLocks();
   Context& c = state.ctx;
   for (auto*& b : c.color) {
     std::free(b);
@@ -36,7 +37,8 @@ std::uint8_t* colorBuffer(std::uint32_t buffer) {
 namespace {
 
 // A fresh (or restored) context starts from Glide's defaults with the whole screen as clip
-// window and viewport, the LFB write order of its colour format and its origin.
+// window and viewport, the constant colour all ones (as a window open sets it), the LFB write
+// order of its colour format and its origin.
 void resetContextState() {
   const Context& c = state.ctx;
   state.rs = RenderState{};
@@ -44,6 +46,7 @@ void resetContextState() {
   state.rs.clipMaxY = c.height;
   state.rs.viewport[2] = static_cast<std::int32_t>(c.width);
   state.rs.viewport[3] = static_cast<std::int32_t>(c.height);
+  state.rs.constantColor = 0xFFFFFFFFu;
   state.rs.lfbWriteColorFormat = c.colorFormat;
   state.rs.origin = c.origin;
   stateChanged();
@@ -250,6 +253,10 @@ extern "C" void GLIDE_CALL grBufferSwap(FxU32 swap_interval) {
   }
   c.front = (c.front + 1) % c.colorBuffers;
   ++c.swapCount;
+  // The swap happens at once; the history records the retraces it was asked to wait for, as
+  // the card's 4-bit entries do.
+  std::memmove(c.swapHistory + 1, c.swapHistory, sizeof c.swapHistory - 1);
+  c.swapHistory[0] = static_cast<std::uint8_t>(swap_interval < 15 ? swap_interval : 15);
   presentFrontBuffer();
 }
 

@@ -1,6 +1,7 @@
 // softglide: linear frame buffer access: region writes in the source formats (channel order
 // from the LFB write colour format, which starts as the context's colour format), region
 // reads in the buffer's own format, and locks giving a pointer into a buffer.
+#include <cstdlib>
 #include <cstring>
 
 #include "sg_internal.h"
@@ -43,6 +44,41 @@ std::uint32_t sourceToArgb(std::uint32_t fmt, const std::uint8_t* p, std::uint32
   return (a << 24) | (r << 16) | (mid << 8) | b;
 }
 
+// The inverse of sourceToArgb: a 0xAARRGGBB colour as a source pixel of the format, in the
+// given channel order.
+void argbToSource(std::uint32_t fmt, std::uint32_t argb, std::uint32_t colorFormat,
+                  std::uint8_t* p) {
+  if (fmt == GR_LFB_SRC_FMT_888 || fmt == GR_LFB_SRC_FMT_8888) {
+    std::uint32_t v;
+    switch (colorFormat) {
+      case GR_COLORFORMAT_ABGR:
+        v = (argb & 0xFF00FF00u) | ((argb & 0xFFu) << 16) | ((argb >> 16) & 0xFFu);
+        break;
+      case GR_COLORFORMAT_RGBA: v = (argb << 8) | (argb >> 24); break;
+      case GR_COLORFORMAT_BGRA:
+        v = ((argb & 0xFFu) << 24) | ((argb & 0xFF00u) << 8) | ((argb >> 8) & 0xFF00u) | (argb >> 24);
+        break;
+      default: v = argb;
+    }
+    std::memcpy(p, &v, 4);
+    return;
+  }
+  std::uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+  std::uint32_t hi = r, lo = b;
+  if (redLow(colorFormat)) {
+    hi = b;
+    lo = r;
+  }
+  std::uint16_t v;
+  if (fmt == GR_LFB_SRC_FMT_565) {
+    v = static_cast<std::uint16_t>(((hi >> 3) << 11) | ((g >> 2) << 5) | (lo >> 3));
+  } else {
+    v = static_cast<std::uint16_t>(((hi >> 3) << 10) | ((g >> 3) << 5) | (lo >> 3));
+    if (fmt == GR_LFB_SRC_FMT_1555 && (argb >> 24) >= 0x80) v |= 0x8000;
+  }
+  std::memcpy(p, &v, 2);
+}
+
 int sourceBytes(std::uint32_t fmt) {
   switch (fmt) {
     case GR_LFB_SRC_FMT_565: case GR_LFB_SRC_FMT_555: case GR_LFB_SRC_FMT_1555:
@@ -60,11 +96,78 @@ std::uint32_t screenRow(std::uint32_t y) {
   return state.rs.origin == GR_ORIGIN_LOWER_LEFT ? state.ctx.height - 1 - y : y;
 }
 
+// A write lock in a format or channel order other than the buffer's own hands out a staging
+// copy in that format; the unlock converts the pixels written into it back into the buffer.
+// `before` holds the staging copy as handed out, so that only the pixels that changed are
+// converted and the others keep their full precision.
 struct Lock {
   bool held = false;
   std::uint32_t buffer = 0;
+  std::uint32_t format = 0;             // source format of the staging copy
+  std::uint32_t colorFormat = 0;        // its channel order
+  std::uint8_t* staging = nullptr;      // nullptr: the buffer itself was handed out
+  std::uint8_t* before = nullptr;
+  GrContext_t context = 0;
 };
 Lock locks[2];  // read, write
+
+void releaseStaging(Lock& l) {
+  std::free(l.staging);
+  std::free(l.before);
+  l.staging = l.before = nullptr;
+}
+
+// The colour of buffer pixel i as 0xAARRGGBB.
+std::uint32_t bufferArgb(const std::uint8_t* buf, std::size_t i) {
+  if (state.ctx.bytesPerPixel == 2) {
+    std::uint16_t v;
+    std::memcpy(&v, buf + i * 2, 2);
+    return rgb565ToArgb(v);
+  }
+  std::uint32_t v;
+  std::memcpy(&v, buf + i * 4, 4);
+  return v;
+}
+
+bool startStaging(Lock& l, std::uint8_t* buf, std::uint32_t fmt, std::uint32_t colorFormat) {
+  const Context& c = state.ctx;
+  std::size_t pixels = std::size_t(c.width) * c.height;
+  int sb = sourceBytes(fmt);
+  l.staging = static_cast<std::uint8_t*>(std::malloc(pixels * sb));
+  l.before = static_cast<std::uint8_t*>(std::malloc(pixels * sb));
+  if (!l.staging || !l.before) {
+    releaseStaging(l);
+    return false;
+  }
+  for (std::size_t i = 0; i < pixels; ++i)
+    argbToSource(fmt, bufferArgb(buf, i), colorFormat, l.staging + i * sb);
+  std::memcpy(l.before, l.staging, pixels * sb);
+  l.format = fmt;
+  l.colorFormat = colorFormat;
+  return true;
+}
+
+void finishStaging(Lock& l) {
+  Context& c = state.ctx;
+  std::uint8_t* buf = c.open && l.context == c.handle ? colorBuffer(l.buffer) : nullptr;
+  if (buf && l.staging) {
+    std::size_t pixels = std::size_t(c.width) * c.height;
+    int sb = sourceBytes(l.format);
+    std::uint32_t ca = state.rs.lfbConstantAlpha & 0xFF;
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const std::uint8_t* s = l.staging + i * sb;
+      if (std::memcmp(s, l.before + i * sb, sb) == 0) continue;
+      std::uint32_t argb = sourceToArgb(l.format, s, l.colorFormat, ca);
+      if (c.bytesPerPixel == 2) {
+        std::uint16_t v = argbTo565(argb);
+        std::memcpy(buf + i * 2, &v, 2);
+      } else {
+        std::memcpy(buf + i * 4, &argb, 4);
+      }
+    }
+  }
+  releaseStaging(l);
+}
 
 }  // namespace
 }  // namespace sg
@@ -160,7 +263,9 @@ extern "C" FxBool GLIDE_CALL grLfbReadRegion(GrBuffer_t src_buffer, FxU32 src_x,
   return whole ? FXTRUE : FXFALSE;
 }
 
-// A lock hands out the buffer itself: reads always, writes only in the buffer's own format.
+// A lock hands out the buffer itself for reads and for writes in the buffer's own format and
+// channel order; writes in another format or order go through a staging copy converted at the
+// unlock, as the card converts LFB writes.
 extern "C" FxBool GLIDE_CALL grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWriteMode_t writeMode,
                                        GrOriginLocation_t origin, FxBool pixelPipeline,
                                        GrLfbInfo_t* info) {
@@ -171,26 +276,48 @@ extern "C" FxBool GLIDE_CALL grLfbLock(GrLock_t type, GrBuffer_t buffer, GrLfbWr
     reject(t);
     return FXFALSE;
   }
-  void* p;
+  Lock& l = locks[write ? 1 : 0];
+  if (l.held) finishStaging(l);  // a second lock replaces the first
+  l.held = false;
+  std::uint8_t* p;
   int bpp = c.bytesPerPixel;
   std::uint32_t own = bpp == 4 ? GR_LFBWRITEMODE_8888 : GR_LFBWRITEMODE_565;
-  if (buffer == GR_BUFFER_AUXBUFFER || buffer == GR_BUFFER_DEPTHBUFFER) {
-    p = c.depth;
+  bool depth = buffer == GR_BUFFER_AUXBUFFER || buffer == GR_BUFFER_DEPTHBUFFER;
+  if (depth) {
+    p = reinterpret_cast<std::uint8_t*>(c.depth);
     bpp = 2;
     own = GR_LFBWRITEMODE_ZA16;
   } else {
     p = colorBuffer(buffer);
   }
-  if (!p || (write && writeMode != GR_LFBWRITEMODE_ANY && writeMode != own)) {
+  std::uint32_t mode = writeMode == GR_LFBWRITEMODE_ANY ? own : writeMode;
+  std::uint32_t order = state.rs.lfbWriteColorFormat;
+  bool convert = false;
+  if (write && !depth) {
+    bool orderKept = own == GR_LFBWRITEMODE_565 ? !redLow(order) : order == GR_COLORFORMAT_ARGB;
+    convert = mode != own || !orderKept;
+    if (convert && (sourceBytes(mode) == 0 || mode == GR_LFBWRITEMODE_ZA16)) p = nullptr;
+  } else if (write && mode != own) {
+    p = nullptr;
+  }
+  if (!p) {
     reject(t);
     return FXFALSE;
   }
-  Lock& l = locks[write ? 1 : 0];
+  if (convert) {
+    if (!startStaging(l, p, mode, order)) {
+      reject(t);
+      return FXFALSE;
+    }
+    p = l.staging;
+    bpp = sourceBytes(mode);
+  }
   l.held = true;
   l.buffer = buffer;
+  l.context = c.handle;
   info->lfbPtr = p;
   info->strideInBytes = c.width * static_cast<std::uint32_t>(bpp);
-  info->writeMode = own;
+  info->writeMode = write ? mode : own;
   info->origin = GR_ORIGIN_UPPER_LEFT;
   return FXTRUE;
 }
@@ -202,6 +329,17 @@ extern "C" FxBool GLIDE_CALL grLfbUnlock(GrLock_t type, GrBuffer_t buffer) {
     reject(t);
     return FXFALSE;
   }
+  finishStaging(l);
   l.held = false;
   return FXTRUE;
 }
+
+namespace sg {
+// Closing the context drops what a lock still holds.
+void releaseLocks() {
+  for (Lock& l : locks) {
+    releaseStaging(l);
+    l = Lock{};
+  }
+}
+}  // namespace sg

@@ -249,19 +249,16 @@ void drawTriangle(const Vtx& va, const Vtx& vb, const Vtx& vc) {
   }
 }
 
-// A line is drawn as a one-pixel-wide parallelogram around the segment between the centres
-// of the end points' pixels (coordinates are pixel corners, so a line from (2, 10) to (12, 10)
-// covers pixels 2..11 of row 10; the end point is not drawn). The minor axis decides the
-// thickness; half-pixel margins keep pixel centres off the edges of diagonal lines.
+// A line is drawn as the card draws it: a one-pixel-wide parallelogram around the segment
+// between the two vertices as given, widened by half a pixel each way along the minor axis.
+// With pixel centres at +0.5 and the top-left rule, a line from (2, 10.5) to (12, 10.5)
+// covers pixels 2..11 of row 10 (the end point is not drawn), and one at y = 10 covers row 9,
+// whose centres lie on the parallelogram's top edge.
 void drawLineVerts(const Vtx& a, const Vtx& b) {
   float dx = b.x - a.x, dy = b.y - a.y;
   if (dx == 0.0f && dy == 0.0f) return;
   ++state.stats.lines;
   Vtx q[4] = {a, b, b, a};
-  for (Vtx& v : q) {
-    v.x += 0.5f;
-    v.y += 0.5f;
-  }
   if (std::fabs(dx) >= std::fabs(dy)) {
     q[0].y -= 0.5f;
     q[1].y -= 0.5f;
@@ -289,6 +286,27 @@ void drawPointVert(const Vtx& a) {
   drawTriangle(q[0], q[2], q[3]);
 }
 
+// The two vertices a strip or fan leaves in the card's triangle set-up, which a
+// GR_TRIANGLE_STRIP_CONTINUE or GR_TRIANGLE_FAN_CONTINUE call goes on from: the fan's centre
+// and last vertex, or the strip's last two with the winding of its next triangle. Only strips
+// and fans (and polygons, which are fans) leave them; a continuation with none kept since the
+// context opened starts a new strip or fan.
+struct Held {
+  Vtx v;
+  bool ok;  // the vertex could be read; triangles using a bad one are skipped
+};
+struct Continuation {
+  GrContext_t context = 0;  // the context the vertices belong to
+  Held first{}, second{};
+  bool odd = false;         // strip: the next triangle is drawn with its first two swapped
+};
+Continuation kept;
+
+bool keptFor(FxU32 mode) {
+  return (mode == GR_TRIANGLE_STRIP_CONTINUE || mode == GR_TRIANGLE_FAN_CONTINUE) &&
+         kept.context != 0 && kept.context == state.ctx.handle;
+}
+
 // Draws `count` vertices got through vertexAt(i) in the given mode. False when a vertex was
 // missing or unusable (the primitives using it are skipped).
 template <class Get>
@@ -301,6 +319,11 @@ bool drawArray(FxU32 mode, FxU32 count, Get vertexAt) {
       return false;
     }
     return true;
+  };
+  auto hold = [&](FxU32 i) {
+    Held h{};
+    h.ok = get(i, &h.v);
+    return h;
   };
   Vtx a, b, c;
   switch (mode) {
@@ -316,18 +339,59 @@ bool drawArray(FxU32 mode, FxU32 count, Get vertexAt) {
       for (FxU32 i = 0; i + 1 < count; i += 2)
         if (get(i, &a) && get(i + 1, &b)) drawLineVerts(a, b);
       break;
-    case GR_POLYGON: case GR_TRIANGLE_FAN: case GR_TRIANGLE_FAN_CONTINUE:
-      if (count < 3 || !get(0, &a)) break;
-      for (FxU32 i = 1; i + 1 < count; ++i)
-        if (get(i, &b) && get(i + 1, &c)) drawTriangle(a, b, c);
-      break;
-    case GR_TRIANGLE_STRIP: case GR_TRIANGLE_STRIP_CONTINUE:
-      for (FxU32 i = 0; i + 2 < count; ++i) {
-        if (!get(i, &a) || !get(i + 1, &b) || !get(i + 2, &c)) continue;
-        if (i & 1) drawTriangle(b, a, c);
-        else drawTriangle(a, b, c);
+    case GR_POLYGON: case GR_TRIANGLE_FAN: case GR_TRIANGLE_FAN_CONTINUE: {
+      // centre and previous vertex; every further vertex closes a triangle with them.
+      Held centre{}, prev{};
+      int held = 0;
+      if (keptFor(mode)) {
+        centre = kept.first;
+        prev = kept.second;
+        held = 2;
       }
+      for (FxU32 i = 0; i < count; ++i) {
+        Held cur = hold(i);
+        if (held == 0) {
+          centre = cur;
+          held = 1;
+        } else if (held == 1) {
+          prev = cur;
+          held = 2;
+        } else {
+          if (centre.ok && prev.ok && cur.ok) drawTriangle(centre.v, prev.v, cur.v);
+          prev = cur;
+        }
+      }
+      if (held == 2) kept = Continuation{state.ctx.handle, centre, prev, false};
       break;
+    }
+    case GR_TRIANGLE_STRIP: case GR_TRIANGLE_STRIP_CONTINUE: {
+      Held p0{}, p1{};
+      int held = 0;
+      bool odd = false;
+      if (keptFor(mode)) {
+        p0 = kept.first;
+        p1 = kept.second;
+        odd = kept.odd;
+        held = 2;
+      }
+      for (FxU32 i = 0; i < count; ++i) {
+        Held cur = hold(i);
+        if (held < 2) {
+          (held == 0 ? p0 : p1) = cur;
+          ++held;
+          continue;
+        }
+        if (p0.ok && p1.ok && cur.ok) {
+          if (odd) drawTriangle(p1.v, p0.v, cur.v);
+          else drawTriangle(p0.v, p1.v, cur.v);
+        }
+        odd = !odd;
+        p0 = p1;
+        p1 = cur;
+      }
+      if (held == 2) kept = Continuation{state.ctx.handle, p0, p1, odd};
+      break;
+    }
     case GR_TRIANGLES:
       for (FxU32 i = 0; i + 2 < count; i += 3)
         if (get(i, &a) && get(i + 1, &b) && get(i + 2, &c)) drawTriangle(a, b, c);

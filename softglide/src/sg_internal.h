@@ -122,6 +122,7 @@ struct Context {
   std::uint16_t* depth = nullptr;
   int front = 0;                          // index of the front buffer in color[]
   unsigned swapCount = 0;
+  std::uint8_t swapHistory[8] = {};       // retraces waited by the last swaps, newest first
   std::uintptr_t window = 0;              // the hWnd given to the open call
 };
 
@@ -166,6 +167,7 @@ void ensureCard();                         // reads the environment once
 void chooseCard(const CardModel& model);   // replaces the card, frees context and memory
 bool ensureTextureMemory();
 void closeContextStorage();
+void releaseLocks();                      // drops staging copies of LFB locks
 
 // A colour in the given colour format to 0xAARRGGBB.
 inline std::uint32_t toArgb(std::uint32_t c, std::uint32_t format) {

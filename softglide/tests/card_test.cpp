@@ -135,6 +135,34 @@ TEST_F(Card, GetChecksTheOutputLength) {
   EXPECT_EQ(v[0], 16);
 }
 
+// The answers the card gives about its swaps and depth buffer.
+TEST_F(Card, SwapHistoryAndDepthBitsAsTheCardReports) {
+  sgSelectCard(SG_CARD_VOODOO5, 0, 1);
+  grGlideInit();
+  FxI32 n = 0, bits = 0;
+  ASSERT_EQ(grGet(GR_NUM_SWAP_HISTORY_BUFFER, 4, &n), 4u);
+  EXPECT_EQ(n, 8);
+  FxI32 history[8];
+  EXPECT_EQ(grGet(GR_SWAP_HISTORY, 4, history), 0u);  // 8 entries of 4 bytes
+  GrContext_t ctx = grSstWinOpenExt(0, GR_RESOLUTION_640x480, 0, GR_COLORFORMAT_ABGR, 0,
+                                    GR_PIXFMT_ARGB_8888, 2, 1);
+  ASSERT_NE(ctx, 0u);
+  ASSERT_EQ(grGet(GR_BITS_DEPTH, 4, &bits), 4u);
+  EXPECT_EQ(bits, 32);
+  for (FxU32 interval : {1u, 0u, 2u, 40u}) grBufferSwap(interval);
+  ASSERT_EQ(grGet(GR_SWAP_HISTORY, 32, history), 32u);
+  const FxI32 expected[8] = {15, 2, 0, 1, 0, 0, 0, 0};  // newest first, 4 bits each
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(history[i], expected[i]) << i;
+  EXPECT_TRUE(grSstWinClose(ctx));
+  ctx = grSstWinOpen(0, GR_RESOLUTION_640x480, 0, GR_COLORFORMAT_ABGR, 0, 2, 1);
+  ASSERT_NE(ctx, 0u);
+  ASSERT_EQ(grGet(GR_BITS_DEPTH, 4, &bits), 4u);
+  EXPECT_EQ(bits, 16);
+  ASSERT_EQ(grGet(GR_SWAP_HISTORY, 32, history), 32u);
+  EXPECT_EQ(history[0], 0);  // a fresh window has no swaps behind it
+  EXPECT_TRUE(grSstWinClose(ctx));
+}
+
 TEST_F(Card, ResolutionsWithAndWithoutAuxBuffer) {
   sgSelectCard(SG_CARD_VOODOO3, 16, 1);
   grGlideInit();
@@ -211,7 +239,7 @@ TEST_F(Card, ContextLifeLostContextAndFailedOpen) {
   EXPECT_FALSE(grSelectContext(ctx));  // lost: the state is gone
   SgState s;
   sgGetState(&s);
-  EXPECT_EQ(s.constantColor, 0u);
+  EXPECT_EQ(s.constantColor, 0xFFFFFFFFu);  // as a window open sets it
   EXPECT_EQ(s.clipMaxX, 640u);
   FxI32 viewport[4] = {};
   ASSERT_EQ(grGet(GR_VIEWPORT, 16, viewport), 16u);  // as after the open

@@ -83,6 +83,14 @@ TEST_F(Combine, PluginCombinationsGiveHandComputedPixels) {
   }
 }
 
+// A window open sets the constant colour to all ones: a combine that draws the constant colour
+// before any grConstantColorValue draws white.
+TEST_F(Combine, ConstantColourIsAllOnesAtWindowOpen) {
+  grColorCombine(GR_COMBINE_FUNCTION_LOCAL, GR_COMBINE_FACTOR_ONE, GR_COMBINE_LOCAL_CONSTANT,
+                 GR_COMBINE_OTHER_ITERATED, FXFALSE);
+  EXPECT_EQ(draw(0x000000, 0x102030), 0xFFFFFFu);
+}
+
 // "VSA-100": the texture unit passes its texel on and the colour combine doubles
 // colour x texture with the extension's shift.
 TEST_F(Combine, CombineExtensionDoublesColourTimesTexture) {

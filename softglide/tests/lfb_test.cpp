@@ -107,11 +107,57 @@ TEST_F(Lfb16, LocksHandOutTheBuffer) {
   EXPECT_EQ(info.lfbPtr, v.pixels);
   EXPECT_TRUE(grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER));
   EXPECT_FALSE(grLfbUnlock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER));
-  EXPECT_FALSE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_8888,
+  // A 565 write lock in ARGB order is the buffer itself too.
+  grLfbWriteColorFormat(GR_COLORFORMAT_ARGB);
+  ASSERT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_565,
+                        GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+  EXPECT_EQ(info.lfbPtr, v.pixels);
+  EXPECT_TRUE(grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER));
+  EXPECT_FALSE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_ZA16,
                          GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+  EXPECT_FALSE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, 0x33, GR_ORIGIN_UPPER_LEFT,
+                         FXFALSE, &info));
   info.size = 4;
   EXPECT_FALSE(grLfbLock(GR_LFB_READ_ONLY, GR_BUFFER_BACKBUFFER, GR_LFBWRITEMODE_ANY,
                          GR_ORIGIN_UPPER_LEFT, FXFALSE, &info));
+}
+
+// Writes through a lock in another format or channel order are converted as the card converts
+// them, and the pixels not written keep their colour.
+TEST_F(Lfb16, WriteLocksConvertOtherFormatsAndOrders) {
+  struct Case {
+    FxU32 colorFormat, writeMode, pixel, stored565;
+  } cases[] = {
+      {GR_COLORFORMAT_ABGR, GR_LFBWRITEMODE_565, 0x001F, 0xF800},       // lanes swapped: red
+      {GR_COLORFORMAT_ABGR, GR_LFBWRITEMODE_1555, 0x801F, 0xF800},      // a VRAM pixel
+      {GR_COLORFORMAT_ABGR, GR_LFBWRITEMODE_555, 0x7C00, 0x001F},
+      {GR_COLORFORMAT_ABGR, GR_LFBWRITEMODE_8888, 0xFF332211, 0x1106},
+      {GR_COLORFORMAT_ARGB, GR_LFBWRITEMODE_888, 0x00112233, 0x1106},
+      {GR_COLORFORMAT_ARGB, GR_LFBWRITEMODE_1555, 0x7C00, 0xF800},
+  };
+  for (const Case& c : cases) {
+    grClipWindow(0, 0, 320, 240);
+    grBufferClear(0x00FF00, 0, 0);  // ABGR context colour: green 0x07E0 everywhere
+    grLfbWriteColorFormat(c.colorFormat);
+    GrLfbInfo_t info{};
+    info.size = sizeof info;
+    ASSERT_TRUE(grLfbLock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER, c.writeMode,
+                          GR_ORIGIN_UPPER_LEFT, FXFALSE, &info)) << c.writeMode;
+    bool wide = c.writeMode == GR_LFBWRITEMODE_888 || c.writeMode == GR_LFBWRITEMODE_8888;
+    EXPECT_EQ(info.writeMode, c.writeMode);
+    EXPECT_EQ(info.strideInBytes, wide ? 1280u : 640u);
+    auto* row = static_cast<std::uint8_t*>(info.lfbPtr) + 7 * info.strideInBytes;
+    if (wide) std::memcpy(row + 12 * 4, &c.pixel, 4);
+    else {
+      std::uint16_t p16 = static_cast<std::uint16_t>(c.pixel);
+      std::memcpy(row + 12 * 2, &p16, 2);
+    }
+    EXPECT_NE(backRaw(12, 7), c.stored565);  // nothing reaches the buffer before the unlock
+    ASSERT_TRUE(grLfbUnlock(GR_LFB_WRITE_ONLY, GR_BUFFER_BACKBUFFER));
+    EXPECT_EQ(backRaw(12, 7), c.stored565) << c.colorFormat << "/" << c.writeMode;
+    EXPECT_EQ(backRaw(11, 7), 0x07E0u);
+    EXPECT_EQ(backRaw(12, 8), 0x07E0u);
+  }
 }
 
 class Lfb32 : public Context {

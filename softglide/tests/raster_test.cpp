@@ -81,28 +81,95 @@ TEST_F(Raster, GouraudColoursAreInterpolatedAtPixelCentres) {
   for (int y = 0; y < 8; ++y) EXPECT_EQ(rgb(21, y), static_cast<std::uint32_t>(16 * y + 8)) << y;
 }
 
-TEST_F(Raster, LinesCoverOnePixelAcrossTheMinorAxis) {
+// Lines are widened by half a pixel each way across the segment as given (the card's rule):
+// a segment on pixel centres covers its own row or column, one on pixel corners the row above
+// or the column left of it, and the end point is not drawn.
+TEST_F(Raster, LinesAreWidenedHalfAPixelAcrossTheSegmentAsGiven) {
+  struct Case {
+    float x0, y0, x1, y1;
+    int count;          // pixels drawn
+    int fx, fy, lx, ly; // first and last of them
+  } cases[] = {
+      {2, 10.5f, 12, 10.5f, 10, 2, 10, 11, 10},  // horizontal through centres: row 10
+      {2, 10, 12, 10, 10, 2, 9, 11, 9},          // on the corners between rows 9 and 10: row 9
+      {5.5f, 1, 5.5f, 7, 6, 5, 1, 5, 6},         // vertical through centres: column 5
+      {5, 1, 5, 7, 6, 4, 1, 4, 6},               // on the corners: column 4
+      {0.5f, 0.5f, 8.5f, 8.5f, 8, 0, 0, 7, 7},   // diagonal: one pixel per row
+  };
+  for (const Case& c : cases) {
+    grBufferClear(0, 0, 0);
+    Vertex a = vtx(c.x0, c.y0, 0xFFFFFF), b = vtx(c.x1, c.y1, 0xFFFFFF);
+    grDrawLine(&a, &b);
+    EXPECT_EQ(countEqual(0, 0, 40, 40, 0xFFFFFF), c.count) << c.x0 << "," << c.y0;
+    EXPECT_EQ(rgb(c.fx, c.fy), 0xFFFFFFu) << c.x0 << "," << c.y0;
+    EXPECT_EQ(rgb(c.lx, c.ly), 0xFFFFFFu) << c.x0 << "," << c.y0;
+  }
+  // The same through the vertex-array line modes.
   grBufferClear(0, 0, 0);
-  Vertex a = vtx(2, 10, 0xFFFFFF), b = vtx(12, 10, 0xFFFFFF);
-  grDrawLine(&a, &b);  // horizontal: row 10, x 2 .. 11
-  EXPECT_EQ(countEqual(0, 0, 40, 40, 0xFFFFFF), 10);
-  EXPECT_EQ(rgb(2, 10), 0xFFFFFFu);
-  EXPECT_EQ(rgb(11, 10), 0xFFFFFFu);
-  EXPECT_EQ(rgb(12, 10), 0u);
-  grBufferClear(0, 0, 0);
-  Vertex c = vtx(5, 1, 0x00FF00), d = vtx(5, 7, 0x00FF00);
-  grDrawLine(&c, &d);  // vertical: column 5, y 1 .. 6
-  EXPECT_EQ(countEqual(0, 0, 40, 40, 0x00FF00), 6);
-  EXPECT_EQ(rgb(5, 1), 0x00FF00u);
-  EXPECT_EQ(rgb(5, 6), 0x00FF00u);
-  grBufferClear(0, 0, 0);
-  Vertex e = vtx(0, 0, 0x0000FF), f = vtx(8, 8, 0x0000FF);
-  grDrawLine(&e, &f);  // diagonal: one pixel per row
-  EXPECT_EQ(countEqual(0, 0, 40, 40, 0x0000FF), 8);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(rgb(i, i), 0x0000FFu) << i;
+  Vertex l[3] = {vtx(2, 20.5f, 0xFF), vtx(6.5f, 20.5f, 0xFF), vtx(6.5f, 30, 0xFF)};
+  void* lp[3] = {&l[0], &l[1], &l[2]};
+  grDrawVertexArray(GR_LINE_STRIP, 3, lp);
+  EXPECT_EQ(countEqual(0, 0, 40, 40, 0xFF), 4 + 10);
+  EXPECT_EQ(rgb(2, 20), 0xFFu);
+  EXPECT_EQ(rgb(5, 20), 0xFFu);
+  EXPECT_EQ(rgb(6, 20), 0xFFu);  // the vertical part: column 6, rows 20 .. 29
+  EXPECT_EQ(rgb(6, 29), 0xFFu);
   // A line of no length draws nothing.
+  grBufferClear(0, 0, 0);
+  Vertex a = vtx(3, 3, 0xFFFFFF);
   grDrawLine(&a, &a);
   EXPECT_EQ(countEqual(0, 0, 40, 40, 0xFFFFFF), 0);
+}
+
+// A continued fan or strip goes on from the vertices the previous call left: the fan's centre
+// and last vertex, the strip's last two; a fresh fan or strip does not.
+TEST_F(Raster, FanAndStripContinuationsGoOnFromThePreviousCall) {
+  auto draw = [](FxU32 mode, std::vector<Vertex> v) {
+    std::vector<void*> p;
+    for (auto& x : v) p.push_back(&x);
+    grDrawVertexArray(mode, static_cast<FxU32>(p.size()), p.data());
+  };
+  const std::uint32_t w = 0xFFFFFF;
+  // Fan of the square (0,0)-(20,20) in two calls: the second adds (0, 20) after (20, 20).
+  grBufferClear(0, 0, 0);
+  draw(GR_TRIANGLE_FAN, {vtx(0, 0, w), vtx(20, 0, w), vtx(20, 20, w)});
+  EXPECT_EQ(countEqual(0, 0, 40, 40, w), 210);  // one half with its diagonal
+  draw(GR_TRIANGLE_FAN_CONTINUE, {vtx(0, 20, w)});
+  EXPECT_EQ(countEqual(0, 0, 40, 40, w), 400);
+  EXPECT_EQ(rgb(0, 19), w);
+  // A fresh fan with the same single vertex draws nothing.
+  grBufferClear(0, 0, 0);
+  draw(GR_TRIANGLE_FAN, {vtx(0, 0, w), vtx(20, 0, w), vtx(20, 20, w)});
+  draw(GR_TRIANGLE_FAN, {vtx(0, 20, w)});
+  EXPECT_EQ(countEqual(0, 0, 40, 40, w), 210);
+  // Strip of the band (0,0)-(30,10) in two calls.
+  grBufferClear(0, 0, 0);
+  draw(GR_TRIANGLE_STRIP, {vtx(0, 0, w), vtx(0, 10, w), vtx(10, 0, w)});
+  draw(GR_TRIANGLE_STRIP_CONTINUE, {vtx(10, 10, w), vtx(20, 0, w), vtx(20, 10, w), vtx(30, 0, w),
+                                    vtx(30, 10, w)});
+  EXPECT_EQ(countEqual(0, 0, 40, 40, w), 300);
+  EXPECT_EQ(rgb(29, 9), w);
+  grBufferClear(0, 0, 0);
+  grCullMode(GR_CULL_POSITIVE);
+  draw(GR_TRIANGLE_STRIP, {vtx(0, 0, w), vtx(0, 10, w), vtx(10, 0, w)});
+  EXPECT_EQ(countEqual(0, 0, 40, 40, w), 45);
+  // The strip's second triangle is drawn with its first two vertices swapped, so it faces as
+  // the first does and is kept too; drawn unswapped it would be culled.
+  draw(GR_TRIANGLE_STRIP_CONTINUE, {vtx(10, 10, w)});
+  EXPECT_EQ(countEqual(0, 0, 40, 40, w), 100);
+  grCullMode(GR_CULL_DISABLE);
+  // A continuation after the context was reopened has nothing to go on from.
+  grSstWinClose(ctx);
+  ctx = grSstWinOpenExt(0, GR_RESOLUTION_320x240, GR_REFRESH_60Hz, GR_COLORFORMAT_ABGR,
+                        GR_ORIGIN_UPPER_LEFT, GR_PIXFMT_ARGB_8888, 2, 0);
+  ASSERT_NE(ctx, 0u);
+  useVertexLayout();
+  plainState();
+  grBufferClear(0, 0, 0);
+  draw(GR_TRIANGLE_FAN_CONTINUE, {vtx(0, 20, w)});
+  EXPECT_EQ(countEqual(0, 0, 40, 40, w), 0);
+  draw(GR_TRIANGLE_STRIP_CONTINUE, {vtx(0, 0, w), vtx(0, 10, w), vtx(10, 0, w)});
+  EXPECT_EQ(countEqual(0, 0, 40, 40, w), 45);  // started afresh: one triangle
 }
 
 TEST_F(Raster, SwapShowsTheBackBufferAndRenderBufferSelectsTheTarget) {
