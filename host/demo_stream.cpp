@@ -176,7 +176,7 @@ std::vector<Packet> demoStream(int frames) {
 
   // A store of 16 x 16 pixels of the texture, read back and discarded.
   s.push_back(gp0({0xC0000000u, vertex(kDirectX, kDirectY), size(16, 16)}));
-  s.push_back(Packet{kPacketDiscardRead, Words(16 * 16 / 2, 0)});
+  s.push_back(readPacket(kPacketDiscardRead, 16 * 16 / 2));
 
   for (int f = 0; f < frames; ++f) {
     scene(s, f);

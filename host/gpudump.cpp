@@ -1,5 +1,6 @@
 #include "gpudump.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -70,6 +71,91 @@ std::vector<std::uint8_t> formatDump(const std::vector<Packet>& packets) {
     } while (done < p.words.size());
   }
   return out;
+}
+
+Packet readPacket(std::uint8_t type, std::uint32_t count) { return Packet{type, {count}}; }
+
+bool checkDump(const std::vector<std::uint8_t>& data, std::vector<std::string>& problems) {
+  problems.clear();
+  auto fault = [&](std::size_t at, const char* what, unsigned long value = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, "byte %zu: ", at);
+    std::string line = text;
+    std::snprintf(text, sizeof text, what, value);
+    problems.push_back(line + text);
+  };
+  if (data.size() < sizeof kMagicV1r1 || std::memcmp(data.data(), kMagicV1r1, sizeof kMagicV1r1) != 0) {
+    fault(0, "no PSXGPUDUMPv1r1 magic");
+    return false;
+  }
+  if (data.size() % 4 != 0) fault(data.size() - data.size() % 4, "the file size is not a whole number of words");
+  bool dataSeen = false;  // a packet of types 0 to 5
+  bool traceBegun = false;
+  std::size_t pos = sizeof kMagicV1r1;
+  while (data.size() - pos >= 4) {
+    const std::size_t at = pos;
+    std::uint32_t header = wordAt(&data[pos]);
+    pos += 4;
+    const std::size_t length = header & 0xFFFFFF;
+    const unsigned type = header >> 24;
+    if ((data.size() - pos) / 4 < length) {
+      fault(at, "the packet claims %lu payload words, more than the file holds", length);
+      return false;
+    }
+    const std::uint8_t* payload = &data[pos];
+    pos += 4 * length;
+    auto exactly = [&](std::size_t words) {
+      if (length == words) return true;
+      fault(at, type == kPacketTraceBegin ? "trace begin with %lu payload words, not 0"
+                                          : "a fixed-size packet with %lu payload words, not 1",
+            length);
+      return false;
+    };
+    switch (type) {
+      case kPacketGp0:
+      case kPacketGp1:
+        dataSeen = true;
+        break;
+      case kPacketVsync:
+        dataSeen = true;
+        if (length > 2) fault(at, "a retrace with %lu time-stamp words, more than 2", length);
+        break;
+      case kPacketDiscardRead:
+      case kPacketReadback:
+        dataSeen = true;
+        exactly(1);
+        break;
+      case kPacketTraceBegin:
+        dataSeen = true;
+        exactly(0);
+        if (traceBegun) fault(at, "a second trace begin");
+        traceBegun = true;
+        break;
+      case kPacketGpuVersion:
+        if (dataSeen) fault(at, "the GPU version after GPU data");
+        if (exactly(1)) {
+          std::uint32_t version = wordAt(payload);
+          if (version < 1 || version > 3) fault(at, "GPU version %lu (only 1 to 3 are defined)", version);
+        }
+        break;
+      case kPacketInterlaceField:
+        if (exactly(1) && (wordAt(payload) & ~1u) != 0)
+          fault(at, "interlace field 0x%lX: only bit 0 is defined", wordAt(payload));
+        break;
+      case kPacketGameId:
+      case kPacketVideoFormat:
+      case kPacketComment: {
+        const std::uint8_t* end = payload + 4 * length;
+        const std::uint8_t* zero = std::find(payload, end, std::uint8_t{0});
+        if (std::find_if(zero, end, [](std::uint8_t b) { return b != 0; }) != end)
+          fault(at, "a text padded with bytes other than zero");
+        break;
+      }
+      default:
+        break;  // a type of a later revision: readers skip it
+    }
+  }
+  return problems.empty();
 }
 
 Packet textPacket(std::uint8_t type, const std::string& text) {

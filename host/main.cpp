@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (o.scenario == Scenario::checkDump) return checkDumpFile(o.checkDump);
   PluginApi api;
   std::string error;
   if (!loadPlugin(o.plugin, api, error)) {
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     case Scenario::about: status = runDialog(api, false); break;
     case Scenario::freezeRoundTrip: status = freezeRoundTrip(api, o); break;
     case Scenario::play: status = play(api, o); break;
+    case Scenario::checkDump: break;  // handled before the plugin is loaded
   }
   std::fflush(stdout);
   unloadPlugin(api);

@@ -29,7 +29,8 @@ void usage() {
       "  --configure, --about  GPUconfigure or GPUabout; on Windows their dialogs (and any\n"
       "                        box they show) are closed with their default button\n"
       "  --freeze-roundtrip    save with GPUfreeze, scribble over VRAM, load, save again and\n"
-      "                        compare VRAM byte for byte\n",
+      "                        compare VRAM byte for byte\n"
+      "  --check-dump FILE     check FILE strictly against GPUDUMP v1r1 (no plugin loaded)\n",
       kDefaultPlugin);
 }
 
@@ -89,6 +90,9 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.scenario = Scenario::init;
     } else if (a == "--test") {
       o.scenario = Scenario::test;
+    } else if (a == "--check-dump") {
+      if (!value(o.checkDump)) return false;
+      o.scenario = Scenario::checkDump;
     } else if (a == "--freeze-roundtrip") {
       o.scenario = Scenario::freezeRoundTrip;
     } else {

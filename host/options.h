@@ -16,7 +16,7 @@ inline constexpr const char* kDefaultPlugin = "libgpuKestrine.so";
 inline constexpr char kSeparator = '/';
 #endif
 
-enum class Scenario { play, identify, init, test, configure, about, freezeRoundTrip };
+enum class Scenario { play, identify, init, test, configure, about, freezeRoundTrip, checkDump };
 // How GP0 words reach the GPU (reads follow the same way).
 enum class Delivery { mem, port, slice, chain };
 
@@ -24,6 +24,7 @@ struct Options {
   Scenario scenario = Scenario::play;
   std::string plugin = kDefaultPlugin;
   std::string stream;        // empty: the built-in demo
+  std::string checkDump;     // the file --check-dump checks
   std::string writeStream;   // where to write the stream played
   std::string out;           // folder for the pictures; empty: none
   int frames = 3;

@@ -17,6 +17,11 @@ constexpr std::size_t kRamWords = 2u * 1024 * 1024 / 4;
 constexpr std::size_t kRamBase = 1024;
 constexpr std::uint32_t kChainEnd = 0x00FFFFFF;
 constexpr std::size_t kChainNodeWords = 32;
+// The most GPUREAD words one packet reads: the largest VRAM store (1024 x 512 pixels);
+// beyond it the port only repeats its last word.
+constexpr std::uint32_t kMaxReadWords = kVramBytes / 4;
+constexpr std::uint32_t kStatusInterlaced = 1u << 22;
+constexpr std::uint32_t kStatusField = 1u << 31;
 
 }  // namespace
 
@@ -45,8 +50,41 @@ std::int32_t Player::close() {
   return table_ ? entry<std::int32_t (HOST_CALL*)()>(kRecordClose)() : api_.GPUclose();
 }
 
+void Player::prepare(const std::vector<Packet>& packets) {
+  steerField_ = std::any_of(packets.begin(), packets.end(),
+                            [](const Packet& p) { return p.type == kPacketInterlaceField; });
+  field_ = 0;
+}
+
 void Player::play(const std::vector<Packet>& packets) {
+  prepare(packets);
   for (const Packet& p : packets) play(p);
+}
+
+bool Player::readCount(const Packet& p, std::size_t& count) {
+  if (p.words.size() != 1) {
+    ++stats.malformed;
+    return false;
+  }
+  count = std::min(p.words[0], kMaxReadWords);
+  return true;
+}
+
+// The field the stream recorded, given to the plugin before the data it applies to: with
+// the host record the status word is shared and bit 31 is written there; through the
+// exports only a status read flips it, and only while the display is interlaced.
+void Player::steerField() {
+  if (!steerField_) return;
+  if (table_) {
+    record_[kRecordStatus] = (record_[kRecordStatus] & ~HostWord{kStatusField}) | (field_ ? kStatusField : 0);
+    return;
+  }
+  std::uint32_t status = api_.GPUreadStatus();
+  if (!(status & kStatusInterlaced)) {
+    if (((status & kStatusField) != 0) != (field_ != 0)) ++stats.fieldsNotSet;
+    return;
+  }
+  if (((status & kStatusField) != 0) != (field_ != 0)) api_.GPUreadStatus();
 }
 
 void Player::play(const Packet& p) {
@@ -54,6 +92,7 @@ void Player::play(const Packet& p) {
   switch (p.type) {
     case kPacketGp0:
       stats.gp0Words += p.words.size();
+      steerField();
       writeGp0(p.words);
       break;
     case kPacketGp1:
@@ -65,20 +104,20 @@ void Player::play(const Packet& p) {
       updateLace();
       pumpMessages();
       break;
-    case kPacketDiscardRead: {
-      std::vector<std::uint32_t> got = read(p.words.size());
-      stats.readWords += got.size();
-      break;
-    }
+    case kPacketDiscardRead:
     case kPacketReadback: {
-      std::vector<std::uint32_t> got = read(p.words.size());
-      stats.readbackWords += got.size();
-      for (std::size_t i = 0; i < got.size(); ++i) stats.readbackDiffers += got[i] != p.words[i];
+      std::size_t count = 0;
+      if (!readCount(p, count)) break;
+      std::vector<std::uint32_t> got = read(count);
+      (p.type == kPacketReadback ? stats.readbackWords : stats.readWords) += got.size();
       break;
     }
+    case kPacketInterlaceField:
+      if (p.words.size() != 1) ++stats.malformed;
+      else field_ = p.words[0] & 1;
+      break;
     case kPacketTraceBegin:
     case kPacketGpuVersion:
-    case kPacketInterlaceField:
     case kPacketGameId:
     case kPacketVideoFormat:
     case kPacketComment:

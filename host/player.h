@@ -17,7 +17,10 @@ namespace host {
 
 struct Stats {
   std::size_t packets = 0, gp0Words = 0, gp1Words = 0, vsyncs = 0, readWords = 0,
-              readbackWords = 0, readbackDiffers = 0, skipped = 0;
+              readbackWords = 0, skipped = 0, malformed = 0;
+  // GP0 packets played with status bit 31 other than the stream's interlace field: the
+  // display was not interlaced, and the exports give no other way to set that bit.
+  std::size_t fieldsNotSet = 0;
 };
 
 class Player {
@@ -35,6 +38,10 @@ class Player {
   std::int32_t open(void* window);
   std::int32_t close();
 
+  // Looks ahead over the stream before it is played packet by packet: whether it carries
+  // interlace-field packets (then status bit 31 is steered to the stream's field, 0 before
+  // the first such packet).
+  void prepare(const std::vector<Packet>& packets);
   void play(const std::vector<Packet>& packets);
   void play(const Packet& p);
 
@@ -55,12 +62,17 @@ class Player {
   void chain(std::uint32_t address);
   void writeGp0(const std::vector<std::uint32_t>& words);
   std::vector<std::uint32_t> read(std::size_t n);
+  // The GPUREAD word count of a discard or read-back packet; false when malformed.
+  bool readCount(const Packet& p, std::size_t& count);
+  void steerField();
 
   PluginApi& api_;
   Delivery delivery_;
   std::vector<std::uint32_t> ram_;
   HostWord record_[kRecordWords] = {};
   bool table_ = false;
+  bool steerField_ = false;  // the stream carries interlace-field packets
+  std::uint32_t field_ = 0;  // the stream's status bit 31
 };
 
 // The stream the options name (a GPUDUMP file, or the built-in demo); false, with the reason

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "gpudump.h"
@@ -105,6 +106,7 @@ int play(PluginApi& api, const Options& o) {
       return 2;
     }
     std::printf("wrote %s (GPUDUMP v1r1, %zu packets)\n", o.writeStream.c_str(), packets.size());
+    if (checkDumpFile(o.writeStream) != 0) return 1;
   }
 
   startBoxCapture();
@@ -118,6 +120,7 @@ int play(PluginApi& api, const Options& o) {
   if (o.open) std::printf("GPUopen: %d\n", player.open(window));
   std::size_t snapshotAt = o.snapshot ? lastRetrace(packets) : packets.size() + 1;
   std::vector<bool> snapshotsBefore = existingSnapshots();
+  player.prepare(packets);
   for (std::size_t i = 0; i < packets.size(); ++i) {
     if (i == snapshotAt) {
       api.GPUmakeSnapshot();
@@ -136,8 +139,10 @@ int play(PluginApi& api, const Options& o) {
   const Stats& s = player.stats;
   std::printf("played %zu packets: %zu GP0 words, %zu GP1 words, %zu retraces, %zu words read",
               s.packets, s.gp0Words, s.gp1Words, s.vsyncs, s.readWords + s.readbackWords);
-  if (s.readbackWords) std::printf(", %zu of %zu read-back words differ", s.readbackDiffers, s.readbackWords);
+  if (s.readbackWords) std::printf(" (%zu of them read back)", s.readbackWords);
   if (s.skipped) std::printf(", %zu unknown packets skipped", s.skipped);
+  if (s.malformed) std::printf(", %zu packets of a wrong size skipped", s.malformed);
+  if (s.fieldsNotSet) std::printf(", %zu interlace fields not reproduced (display not interlaced)", s.fieldsNotSet);
   std::printf("\n");
   if (player.table()) std::printf("status word in the host record: 0x%08X\n", player.statusInRecord());
   std::printf("GPUreadStatus: 0x%08X\n", api.GPUreadStatus());
@@ -160,6 +165,22 @@ int play(PluginApi& api, const Options& o) {
   printBoxes();
   destroyHostWindow(window);
   return status;
+}
+
+int checkDumpFile(const std::string& path) {
+  std::vector<std::uint8_t> data;
+  if (!readFile(path, data)) {
+    std::fprintf(stderr, "kestrine-host: cannot read %s\n", path.c_str());
+    return 2;
+  }
+  std::vector<std::string> problems;
+  if (checkDump(data, problems)) {
+    std::printf("%s: conforms to GPUDUMP v1r1\n", path.c_str());
+    return 0;
+  }
+  for (const std::string& p : problems) std::printf("%s: %s\n", path.c_str(), p.c_str());
+  std::printf("%s: does not conform to GPUDUMP v1r1 (%zu faults)\n", path.c_str(), problems.size());
+  return 1;
 }
 
 int freezeRoundTrip(PluginApi& api, const Options& o) {

@@ -3,6 +3,8 @@
 // round trip). Each prints what the plugin answered and returns the exit status.
 #pragma once
 
+#include <string>
+
 #include "options.h"
 #include "plugin_api.h"
 
@@ -14,5 +16,7 @@ int runTest(PluginApi& api);
 int runDialog(PluginApi& api, bool configure);
 int play(PluginApi& api, const Options& o);
 int freezeRoundTrip(PluginApi& api, const Options& o);
+// Needs no plugin: prints each fault of the file, or that it conforms.
+int checkDumpFile(const std::string& path);
 
 }  // namespace host

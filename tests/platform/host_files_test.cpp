@@ -114,6 +114,55 @@ TEST(GpuDump, WrittenStreamReadsBackTheSame) {
   EXPECT_EQ(packetText(textPacket(kPacketComment, "abcd")), "abcd");
 }
 
+// The strict check: a stream as kestrine-host writes it conforms; each fault of a hand-made
+// file is named, and a reader's tolerance (old magic, unknown types) is not the checker's.
+TEST(GpuDump, StrictCheckNamesEachFault) {
+  std::vector<std::string> problems;
+  std::vector<std::uint8_t> written = formatDump(demoStream(2));
+  EXPECT_TRUE(checkDump(written, problems)) << (problems.empty() ? "" : problems[0]);
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> words;  // packets after the v1r1 magic
+    const char* fault;                 // nullptr: conforms
+  };
+  const Case cases[] = {
+      {"version, comment, trace begin, data, reads, field, unknown type",
+       {0x06000001, 2, 0x12000001, 0x00006968, 0x05000000, 0x00000001, 0xE1000000, 0x03000001, 8,
+        0x04000001, 2, 0x07000001, 1, 0x02000002, 1, 2, 0x7F000002, 5, 6},
+       nullptr},
+      {"discard with the words themselves", {0x03000002, 0, 0}, "not 1"},
+      {"read-back without its count", {0x04000000}, "not 1"},
+      {"version after data", {0x01000001, 0x08000000, 0x06000001, 2}, "after GPU data"},
+      {"version after trace begin", {0x05000000, 0x06000001, 2}, "after GPU data"},
+      {"reserved version", {0x06000001, 4}, "only 1 to 3"},
+      {"trace begin with a payload", {0x05000001, 0}, "not 0"},
+      {"two trace begins", {0x05000000, 0x05000000}, "second trace begin"},
+      {"retrace with three words", {0x02000003, 1, 2, 3}, "more than 2"},
+      {"interlace field with other bits", {0x07000001, 0x80000001}, "only bit 0"},
+      {"text padded with junk", {0x10000002, 0x00003132, 0x00000041}, "other than zero"},
+      {"payload past the end", {0x00000003, 1}, "more than the file holds"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> data = bytes(std::string("PSXGPUDUMPv1r1\0\0", 16));
+    for (std::uint32_t w : c.words) putWord(data, w);
+    bool ok = checkDump(data, problems);
+    if (!c.fault) {
+      EXPECT_TRUE(ok) << c.name << ": " << (problems.empty() ? "" : problems[0]);
+      continue;
+    }
+    EXPECT_FALSE(ok) << c.name;
+    ASSERT_FALSE(problems.empty()) << c.name;
+    EXPECT_NE(problems[0].find(c.fault), std::string::npos) << c.name << ": " << problems[0];
+  }
+
+  std::vector<std::uint8_t> old = bytes(std::string("PSXGPUDUMPv1\0\0", 14));
+  EXPECT_FALSE(checkDump(old, problems));
+  std::vector<std::uint8_t> ragged = written;
+  ragged.push_back(0);
+  EXPECT_FALSE(checkDump(ragged, problems));
+}
+
 TEST(DemoStream, HasEveryKindOfCommandAndOneRetracePerFrame) {
   std::vector<Packet> demo = demoStream(4);
   std::vector<bool> seen(256, false);
