@@ -10,6 +10,7 @@
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
+#include "softraster/softraster.h"
 #include "texcache/texture_cache.h"
 
 LifecycleState lifecycle;
@@ -149,6 +150,7 @@ int32_t gpuOpen(platform::WindowHandle window) {
   }
 
   applySettings();
+  resetSpanTable();
 
   if (!l.savedWindowProc) l.savedWindowProc = platform::replaceWindowProc(window, pluginWindowProc);
   return 0;

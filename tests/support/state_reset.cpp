@@ -16,6 +16,7 @@
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
+#include "softraster/soft_span.h"
 #include "softraster/softraster.h"
 #include "texcache/texture_cache.h"
 #include "texcache/texture_memory.h"
@@ -53,6 +54,8 @@ void resetAllState() {
   renderCache = RenderStateCache{};
   heldQuad = HeldQuad{};
   softTexColour = SoftTexColour{};
+  spanTable = SpanTable{};
+  softRaster = SoftRasterState{};
   lifecycle = LifecycleState{};
   hostInterface = HostInterfaceState{};
   renderContext = RenderContext{};

@@ -1,0 +1,164 @@
+// Untextured software polygons: flat and Gouraud triangles and quads into VRAM.
+#include <array>
+
+#include "gpu/gpu_state.h"
+#include "render/draw_env.h"
+#include "render/render_state.h"
+#include "render/vertex_pipeline.h"
+#include "softraster/soft_pixel.h"
+#include "softraster/soft_span.h"
+#include "softraster/soft_textured.h"
+#include "softraster/softraster.h"
+
+namespace {
+
+using namespace soft;
+
+// A command colour as a 15-bit VRAM colour (each channel's top five bits).
+constexpr uint16_t flatColour(uint32_t c) {
+  return static_cast<uint16_t>(((c >> 9) & 0x7C00) | ((c >> 6) & 0x3E0) | ((c >> 3) & 0x1F));
+}
+
+// An edge end with the 5-bit channels of a command colour.
+EdgeEnd vertexEnd(int i, uint32_t colour = 0) {
+  EdgeEnd e;
+  e.x = workVertices[i].x;
+  e.y = workVertices[i].y;
+  e.r = static_cast<int32_t>((colour & 0xFF) >> 3);
+  e.g = static_cast<int32_t>(((colour >> 8) & 0xFF) >> 3);
+  e.b = static_cast<int32_t>(((colour >> 16) & 0xFF) >> 3);
+  return e;
+}
+
+// The three interpolated 5-bit channels of one pixel, 16.16 in wrapping 32-bit words.
+struct ColourWalk {
+  uint32_t r = 0, g = 0, b = 0;
+  uint32_t dr = 0, dg = 0, db = 0;
+
+  void advance(uint32_t n) {
+    r += dr * n;
+    g += dg * n;
+    b += db * n;
+  }
+  uint16_t pixel() const {
+    return static_cast<uint16_t>(((fixedInt(b) & 0x1F) << 10) | ((fixedInt(g) & 0x1F) << 5) |
+                                 (fixedInt(r) & 0x1F));
+  }
+};
+
+// (right - left) / width per channel, truncated toward zero.
+uint32_t rowStep(int32_t left, int32_t right, int32_t width) {
+  return static_cast<uint32_t>((static_cast<int64_t>(right) - left) / width);
+}
+
+// Fills rows firstRow()..lastRow() of the span table and empties them. The pixels of a
+// span run from its left crossing (clipped to the area) to one before its right crossing
+// (clipped to the area's right column), two at a time, the odd last one alone.
+template <bool Gouraud, bool Semi, bool MaskCheck>
+void fillUntextured(uint16_t flat, const PixelMode& mode) {
+  const SoftArea& area = softRaster.area;
+  const int32_t last = lastRow();
+  for (int32_t y = firstRow(); y <= last; ++y) {
+    SpanRow& span = spanTable.rows[y];
+    int32_t left = span.leftX;
+    const int32_t right = span.rightX;
+    ColourWalk c;
+    if constexpr (Gouraud) {
+      int32_t width = right - left;
+      if (width == 0) width = 1;
+      c.r = static_cast<uint32_t>(span.redLeft);
+      c.g = static_cast<uint32_t>(span.greenLeft);
+      c.b = static_cast<uint32_t>(span.blueLeft);
+      c.dr = rowStep(span.redLeft, span.redRight, width);
+      c.dg = rowStep(span.greenLeft, span.greenRight, width);
+      c.db = rowStep(span.blueLeft, span.blueRight, width);
+    }
+    if (left < area.left) {
+      if constexpr (Gouraud) c.advance(static_cast<uint32_t>(area.left - left));
+      left = area.left;
+    }
+    const int32_t end = std::min(right - 1, area.right);
+    uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth];
+    int32_t x = left;
+    for (; x < end; x += 2) {
+      uint32_t pair;
+      if constexpr (Gouraud) {
+        const uint16_t f0 = c.pixel();
+        c.advance(1);
+        const uint16_t f1 = c.pixel();
+        c.advance(1);
+        // Mode 2 subtracts the pair's first colour from both pixels.
+        pair = (Semi && (mode.semiMode & 3) == 2) ? (f0 | (uint32_t{f0} << 16))
+                                                   : (f0 | (uint32_t{f1} << 16));
+      } else {
+        pair = flat | (uint32_t{flat} << 16);
+      }
+      writeUntexturedPair<Semi, MaskCheck>(row + x, pair, mode.semiMode, mode.maskPair);
+    }
+    if (x == end) {
+      writeUntexturedLone<Semi, MaskCheck>(row + x, Gouraud ? c.pixel() : flat, mode.semiMode,
+                                           mode.maskSet);
+    }
+    span.leftX = kEmptyLeft;
+    span.rightX = kEmptyRight;
+  }
+}
+
+using UntexturedFill = void (*)(uint16_t, const PixelMode&);
+
+// [gouraud][semi][mask check]
+template <bool G>
+constexpr std::array<UntexturedFill, 4> untexturedRow = {
+    fillUntextured<G, false, false>, fillUntextured<G, false, true>,
+    fillUntextured<G, true, false>, fillUntextured<G, true, true>};
+constexpr std::array<std::array<UntexturedFill, 4>, 2> untexturedFills = {untexturedRow<false>,
+                                                                          untexturedRow<true>};
+
+void fill(bool gouraud, uint16_t flat) {
+  const unsigned variant = (renderState.primSemi ? 2u : 0u) | (drawEnv.maskCheck ? 1u : 0u);
+  untexturedFills[gouraud ? 1 : 0][variant](flat, currentPixelMode());
+  endPolygon();
+}
+
+// Triangle edges 0->1, 0->2, 2->1.
+void triangle(const EdgeEnd (&e)[3], bool gouraud, uint16_t flat) {
+  if (!beginPolygon(e, 3)) return;
+  const auto walk = gouraud ? walkEdgeShaded : walkEdge;
+  walk(e[0], e[1]);
+  walk(e[0], e[2]);
+  walk(e[2], e[1]);
+  fill(gouraud, flat);
+}
+
+// Quad outline 0, 1, 3, 2: edges 0->1, 1->3, 3->2, 2->0.
+void quad(const EdgeEnd (&e)[4], bool gouraud, uint16_t flat) {
+  if (!beginPolygon(e, 4)) return;
+  const auto walk = gouraud ? walkEdgeShaded : walkEdge;
+  walk(e[0], e[1]);
+  walk(e[1], e[3]);
+  walk(e[3], e[2]);
+  walk(e[2], e[0]);
+  fill(gouraud, flat);
+}
+
+}  // namespace
+
+void softPolyF3(uint32_t colour) {
+  const EdgeEnd e[3] = {vertexEnd(0), vertexEnd(1), vertexEnd(2)};
+  triangle(e, false, flatColour(colour));
+}
+
+void softPolyF4(uint32_t colour) {
+  const EdgeEnd e[4] = {vertexEnd(0), vertexEnd(1), vertexEnd(2), vertexEnd(3)};
+  quad(e, false, flatColour(colour));
+}
+
+void softPolyG3(uint32_t c0, uint32_t c1, uint32_t c2) {
+  const EdgeEnd e[3] = {vertexEnd(0, c0), vertexEnd(1, c1), vertexEnd(2, c2)};
+  triangle(e, true, 0);
+}
+
+void softPolyG4(uint32_t c0, uint32_t c1, uint32_t c2, uint32_t c3) {
+  const EdgeEnd e[4] = {vertexEnd(0, c0), vertexEnd(1, c1), vertexEnd(2, c2), vertexEnd(3, c3)};
+  quad(e, true, 0);
+}

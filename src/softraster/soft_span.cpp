@@ -1,0 +1,172 @@
+#include "softraster/soft_span.h"
+
+#include <algorithm>
+
+#include "gpu/gpu_state.h"
+#include "softraster/softraster.h"
+
+SpanTable spanTable;
+SoftRasterState softRaster;
+
+void resetSpanTable() {
+  for (SpanRow& row : spanTable.rows) {
+    row.leftX = kEmptyLeft;
+    row.rightX = kEmptyRight;
+  }
+}
+
+SoftArea currentSoftArea() {
+  SoftArea a;
+  a.left = std::clamp<int32_t>(display.drawLeft, 0, kVramWidth - 1);
+  a.top = std::clamp<int32_t>(display.drawTop, 0, kVramHeight - 1);
+  a.right = std::clamp<int32_t>(display.drawRight, 0, kVramWidth - 1);
+  a.bottom = std::clamp<int32_t>(display.drawBottom, 0, kVramHeight - 1);
+  return a;
+}
+
+bool beginPolygon(const EdgeEnd* vertices, int count) {
+  const SoftArea a = currentSoftArea();
+  const auto all = [&](auto outside) {
+    for (int i = 0; i < count; ++i) {
+      if (!outside(vertices[i])) return false;
+    }
+    return true;
+  };
+  if (all([&](const EdgeEnd& e) { return e.x > a.right; })) return false;
+  if (all([&](const EdgeEnd& e) { return e.y > a.bottom; })) return false;
+  if (all([&](const EdgeEnd& e) { return e.x < a.left; })) return false;
+  if (all([&](const EdgeEnd& e) { return e.y < a.top; })) return false;
+  if (a.top >= a.bottom || a.left >= a.right) return false;
+
+  softRaster.area = a;
+  // An inverted range that the edges widen.
+  softRaster.spanBottom = static_cast<int16_t>(a.top);
+  softRaster.spanTop = static_cast<int16_t>(a.bottom);
+  return true;
+}
+
+void endPolygon() {
+  // Every row an edge walked lies in spanTop..spanBottom; the fill emptied the drawn ones,
+  // this also covers the undrawn last row (and the lone row of a polygon with none drawn).
+  for (int32_t y = softRaster.spanTop; y <= softRaster.spanBottom; ++y) {
+    spanTable.rows[y].leftX = kEmptyLeft;
+    spanTable.rows[y].rightX = kEmptyRight;
+  }
+}
+
+namespace {
+
+inline constexpr unsigned kWithColour = 1;
+inline constexpr unsigned kWithTexture = 2;
+
+// One attribute walked down an edge: 16.16, kept in 32 bits that wrap (the values of real
+// commands never come near the limits; wrapping keeps garbage defined).
+struct Walker {
+  uint32_t value = 0;
+  uint32_t step = 0;
+
+  // Slope: ((b - a) << 16) / dy, truncated toward zero (C++ division does).
+  void start(int32_t from, int32_t a, int32_t b, int64_t dy) {
+    value = static_cast<uint32_t>(toFixed(from));
+    step = static_cast<uint32_t>((static_cast<int64_t>(b) - a) * (int64_t{1} << kFixedShift) / dy);
+  }
+  void advance(uint32_t steps) { value += step * steps; }
+  void next() { value += step; }
+  int32_t fixed() const { return static_cast<int32_t>(value); }
+};
+
+template <unsigned Attrs>
+void walkEdgeWith(const EdgeEnd& e0, const EdgeEnd& e1) {
+  // a: the end with the smaller x (the first end when the x are equal).
+  const bool swap = e1.x < e0.x;
+  const EdgeEnd& a = swap ? e1 : e0;
+  const EdgeEnd& b = swap ? e0 : e1;
+  int64_t dy = static_cast<int64_t>(b.y) - a.y;
+  if (dy == 0) dy = 1;
+  // The walk runs down from the end with the smaller y; the slopes are the same either way.
+  const EdgeEnd& top = a.y <= b.y ? a : b;
+  const EdgeEnd& bottom = a.y <= b.y ? b : a;
+
+  SoftRasterState& s = softRaster;
+  int32_t spanBottom = std::max<int32_t>(s.spanBottom, bottom.y);
+  int32_t spanTop = std::min<int32_t>(s.spanTop, top.y);
+  spanTop = std::max(spanTop, s.area.top);
+  spanBottom = std::min(spanBottom, s.area.bottom);
+  s.spanTop = static_cast<int16_t>(spanTop);
+  s.spanBottom = static_cast<int16_t>(spanBottom);
+
+  Walker x, u, v, r, g, bl;
+  x.start(top.x, a.x, b.x, dy);
+  if constexpr ((Attrs & kWithTexture) != 0) {
+    u.start(top.u, a.u, b.u, dy);
+    v.start(top.v, a.v, b.v, dy);
+  }
+  if constexpr ((Attrs & kWithColour) != 0) {
+    r.start(top.r, a.r, b.r, dy);
+    g.start(top.g, a.g, b.g, dy);
+    bl.start(top.b, a.b, b.b, dy);
+  }
+
+  const int32_t last = std::min(bottom.y, spanBottom);
+  int32_t row = top.y;
+  if (row < spanTop) {
+    const uint32_t n = static_cast<uint32_t>(spanTop - row);
+    x.advance(n);
+    u.advance(n);
+    v.advance(n);
+    r.advance(n);
+    g.advance(n);
+    bl.advance(n);
+    row = spanTop;
+  }
+  // Rows walked lie within the clipped area (0..511).
+  for (; row <= last; ++row) {
+    SpanRow& span = spanTable.rows[row];
+    const int32_t xi = static_cast<int16_t>(fixedInt(x.value));
+    if (xi < span.leftX) {
+      span.leftX = xi;
+      if constexpr ((Attrs & kWithTexture) != 0) {
+        span.uLeft = u.fixed();
+        span.vLeft = v.fixed();
+      }
+      if constexpr ((Attrs & kWithColour) != 0) {
+        span.redLeft = r.fixed();
+        span.greenLeft = g.fixed();
+        span.blueLeft = bl.fixed();
+      }
+    }
+    if (xi > span.rightX) {
+      span.rightX = xi;
+      if constexpr ((Attrs & kWithTexture) != 0) {
+        span.uRight = u.fixed();
+        span.vRight = v.fixed();
+      }
+      if constexpr ((Attrs & kWithColour) != 0) {
+        span.redRight = r.fixed();
+        span.greenRight = g.fixed();
+        span.blueRight = bl.fixed();
+      }
+    }
+    x.next();
+    if constexpr ((Attrs & kWithTexture) != 0) {
+      u.next();
+      v.next();
+    }
+    if constexpr ((Attrs & kWithColour) != 0) {
+      r.next();
+      g.next();
+      bl.next();
+    }
+  }
+}
+
+}  // namespace
+
+void walkEdge(const EdgeEnd& e0, const EdgeEnd& e1) { walkEdgeWith<0>(e0, e1); }
+void walkEdgeShaded(const EdgeEnd& e0, const EdgeEnd& e1) { walkEdgeWith<kWithColour>(e0, e1); }
+void walkEdgeTextured(const EdgeEnd& e0, const EdgeEnd& e1) {
+  walkEdgeWith<kWithTexture>(e0, e1);
+}
+void walkEdgeTexturedShaded(const EdgeEnd& e0, const EdgeEnd& e1) {
+  walkEdgeWith<kWithColour | kWithTexture>(e0, e1);
+}

@@ -1,0 +1,101 @@
+// The span table shared by the software polygon fills, the edge walks that build it and the
+// clipped drawing area a polygon is drawn against.
+//
+// A polygon is built in three steps: `beginPolygon` (rejection against the drawing area and
+// the start values of the row range), one edge walk per outline edge (each records, per
+// row, the leftmost and rightmost crossing with the attributes at that crossing), then a
+// row fill over `firstRow()`..`lastRow()` that leaves every row empty again (`endPolygon`).
+#pragma once
+
+#include <cstdint>
+
+// Positions, colours and texture coordinates in the span table are 16.16 fixed point.
+inline constexpr int kFixedShift = 16;
+constexpr int32_t toFixed(int32_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value) << kFixedShift);
+}
+// The integer part (arithmetic shift: floor for negative values).
+constexpr int32_t fixedInt(uint32_t value) { return static_cast<int32_t>(value) >> kFixedShift; }
+
+inline constexpr int32_t kEmptyLeft = 1024;
+inline constexpr int32_t kEmptyRight = -1;
+
+// One VRAM row of the polygon being built. Left x = 1024 and right x = -1 mark an empty row.
+// Colours hold 5-bit channels (untextured) or 8-bit channels (textured) in 16.16; u and v
+// texel coordinates in 16.16.
+struct SpanRow {
+  int32_t leftX = kEmptyLeft;
+  int32_t rightX = kEmptyRight;
+  int32_t uLeft = 0;
+  int32_t uRight = 0;
+  int32_t vLeft = 0;
+  int32_t vRight = 0;
+  int32_t blueRight = 0;
+  int32_t blueLeft = 0;
+  int32_t greenRight = 0;
+  int32_t greenLeft = 0;
+  int32_t redRight = 0;
+  int32_t redLeft = 0;
+};
+
+inline constexpr int kSpanRows = 512;  // one per VRAM row
+
+struct SpanTable {
+  SpanRow rows[kSpanRows];
+};
+// Empty at load and between polygons.
+extern SpanTable spanTable;
+
+// The drawing area a polygon is drawn against: the drawing-area record held within VRAM
+// (columns 0-1023, rows 0-511), all bounds inclusive.
+struct SoftArea {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+struct SoftRasterState {
+  int16_t spanTop = 0;     // first row of the polygon being built (rebuilt by each polygon)
+  int16_t spanBottom = 0;  // last row crossed by its edges
+  SoftArea area;           // derived per primitive from the drawing area, never kept
+  uint8_t cornerToggle = 0;  // 0 or 1: added to the next 1 x 1 tile at (1020, 511)
+};
+extern SoftRasterState softRaster;
+
+// One end of an edge: VRAM position, texel coordinates and colour channels (5-bit for
+// untextured polygons, 8-bit for textured ones). Unused attributes are ignored.
+struct EdgeEnd {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t u = 0;
+  int32_t v = 0;
+  int32_t r = 0;
+  int32_t g = 0;
+  int32_t b = 0;
+};
+
+// The drawing area of `display`, held within VRAM.
+SoftArea currentSoftArea();
+
+// Rejection and start of a polygon over `count` vertices: false (nothing to draw) when all
+// of them lie right of, below, left of or above the drawing area, or when the area is one
+// pixel (or less) high or wide. Otherwise sets the area and the start row range.
+bool beginPolygon(const EdgeEnd* vertices, int count);
+
+// Rows the fill draws: spanTop .. min(spanBottom - 1, area bottom). Empty when first > last.
+inline int32_t firstRow() { return softRaster.spanTop; }
+inline int32_t lastRow() {
+  const int32_t last = softRaster.spanBottom - 1;
+  return last < softRaster.area.bottom ? last : softRaster.area.bottom;
+}
+
+// Makes every row the edges may have touched empty again.
+void endPolygon();
+
+// The edge walks. walkEdge records x only, walkEdgeShaded also the colours, walkEdgeTextured
+// u and v, walkEdgeTexturedShaded all of them.
+void walkEdge(const EdgeEnd& e0, const EdgeEnd& e1);
+void walkEdgeShaded(const EdgeEnd& e0, const EdgeEnd& e1);
+void walkEdgeTextured(const EdgeEnd& e0, const EdgeEnd& e1);
+void walkEdgeTexturedShaded(const EdgeEnd& e0, const EdgeEnd& e1);

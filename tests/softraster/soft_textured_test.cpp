@@ -1,0 +1,246 @@
+// Textured software polygons: 4-, 8- and 15-bit texels through the palette, transparent
+// texels, modulation, the semi-transparency formulas on pairs and lone pixels, the texture
+// window, Gouraud modulation per pair, and reads that wrap at the edge of VRAM.
+#include <array>
+
+#include "softraster/soft_fixture.h"
+
+namespace {
+
+using namespace soft_test;
+
+// Palette field for a palette at VRAM (x, y): x in units of 16.
+constexpr uint32_t clutField(int x, int y) { return static_cast<uint32_t>((y << 6) | (x >> 4)); }
+
+constexpr uint32_t uv(int u, int v) { return static_cast<uint32_t>(u | (v << 8)); }
+
+// Words of a flat textured quad (0x2C) with its four u, v (positions come from the working
+// vertices) and the palette field.
+std::array<uint32_t, 9> quadWords(uint32_t colour, std::array<int, 8> uvs, uint32_t clut = 0) {
+  return {0x2C000000 | colour, 0, uv(uvs[0], uvs[1]) | (clut << 16), 0, uv(uvs[2], uvs[3]),
+          0, uv(uvs[4], uvs[5]), 0, uv(uvs[6], uvs[7])};
+}
+
+void page(int x, int y, uint16_t depth) {
+  drawEnv.texPageX = static_cast<uint16_t>(x);
+  drawEnv.texPageY = static_cast<uint16_t>(y);
+  drawEnv.texDepth = depth;
+}
+
+void modulate(int r, int g, int b) {
+  softTexColour.red = static_cast<int16_t>(r);
+  softTexColour.green = static_cast<int16_t>(g);
+  softTexColour.blue = static_cast<int16_t>(b);
+}
+
+// A one-row quad at (0, 0) of the given width whose u runs from u0 to u0 + width.
+void drawRow(int width, int u0, int v = 0, uint32_t clut = 0) {
+  setVertices({{0, 0}, {width, 0}, {0, 1}, {width, 1}});
+  const auto w = quadWords(0, {u0, v, u0 + width, v, u0, v, u0 + width, v}, clut);
+  softPolyFT4(w.data());
+}
+
+class SoftTextured : public SoftTest {
+ protected:
+  void SetUp() override {
+    SoftTest::SetUp();
+    modulate(128, 128, 128);
+  }
+};
+
+TEST_F(SoftTextured, TexelsOfEachDepthThroughThePalette) {
+  // 4-bit: u 0-3 are the low, then high nibble of the first byte, then of the second.
+  // 8-bit: u 0, 1 are the low and high byte of the first pixel.
+  const uint16_t palette[9] = {0, 0x0401, 0x0802, 0x0C03, 0x1004, 0x1405, 0x1806, 0x1C07, 0x2008};
+  struct Case {
+    uint16_t depth;
+    uint16_t pageWords[4];
+    uint16_t expect[8];
+  } const cases[] = {
+      {0, {0x4321, 0x8765}, {palette[1], palette[2], palette[3], palette[4], palette[5],
+                              palette[6], palette[7], palette[8]}},
+      {1, {0x0201, 0x0403, 0x0605, 0x0807}, {palette[1], palette[2], palette[3], palette[4],
+                                              palette[5], palette[6], palette[7], palette[8]}},
+      {2, {0x1111, 0x2222, 0x3333, 0x4444}, {0x1111, 0x2222, 0x3333, 0x4444, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    resetAllState();
+    modulate(128, 128, 128);
+    for (int i = 0; i < 9; ++i) px(48 + i, 500) = palette[i];
+    for (int i = 0; i < 4; ++i) px(512 + i, 0) = c.pageWords[i];
+    page(512, 0, c.depth);
+    setVertices({{0, 10}, {8, 10}, {0, 11}, {8, 11}});
+    const auto w = quadWords(0, {0, 0, 8, 0, 0, 0, 8, 0}, clutField(48, 500));
+    softPolyFT4(w.data());
+    for (int x = 0; x < 8; ++x) {
+      // A 15-bit texel 0 is transparent: the pixel keeps its 0.
+      EXPECT_EQ(px(x, 10), c.expect[x]) << "depth " << c.depth << " x " << x;
+    }
+    EXPECT_EQ(px(8, 10), 0);
+  }
+}
+
+TEST_F(SoftTextured, TransparentTexelLeavesVramAlsoUnderMaskCheck) {
+  fillVram(0, 0, 8, 1, 0x1234);
+  px(3, 0) = 0x8000 | 0x1234;
+  page(512, 0, 0);  // index 0 everywhere, palette entry 0 = 0x0000
+  for (bool check : {false, true}) {
+    mask(true, check);
+    drawRow(6, 0, 0, clutField(0, 400));
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(px(x, 0), x == 3 ? 0x9234 : 0x1234) << x;
+  }
+}
+
+TEST_F(SoftTextured, ModulationScalesByColourOver128AndSaturates) {
+  struct Case {
+    int m;
+    uint16_t maskSet;
+    uint16_t expect;
+  } const cases[] = {
+      {128, 0, 0x7FFF}, {128, 0x8000, 0xFFFF}, {255, 0, 0x7FFF}, {64, 0, rgb5(15, 15, 15)},
+  };
+  for (const Case& c : cases) {
+    resetAllState();
+    mask(c.maskSet != 0, false);
+    modulate(c.m, c.m, c.m);
+    fillVram(640, 0, 4, 1, 0x7FFF);
+    page(640, 0, 2);
+    drawRow(3, 0);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(px(x, 0), c.expect) << "m " << c.m << " x " << x;
+  }
+}
+
+// Texel (21, 13, 7) with bit 15 over (11, 9, 25), modulated by 100: pixels 0 and 1 are a
+// pair, pixel 2 is written alone.
+TEST_F(SoftTextured, SemiTransparentTexelsBlendByModeOnPairsAndLonePixels) {
+  const uint16_t texel = 0x8000 | rgb5(21, 13, 7);
+  const uint16_t back = rgb5(11, 9, 25);
+  struct Case {
+    uint16_t mode;
+    uint16_t pair;
+    uint16_t lone;
+  } const cases[] = {
+      {0, rgb5(13, 9, 15), rgb5(12, 9, 15)},
+      {1, rgb5(27, 19, 30), rgb5(27, 19, 30)},
+      {2, rgb5(0, 0, 20), rgb5(0, 0, 19)},
+      {3, rgb5(18, 13, 27), rgb5(18, 14, 27)},
+  };
+  for (const Case& c : cases) {
+    resetAllState();
+    semi(c.mode);
+    modulate(100, 100, 100);
+    fillVram(640, 0, 3, 1, texel);
+    fillVram(0, 0, 4, 1, back);
+    page(640, 0, 2);
+    drawRow(3, 0);
+    EXPECT_EQ(px(0, 0), c.pair) << "mode " << c.mode;
+    EXPECT_EQ(px(1, 0), c.pair) << "mode " << c.mode;
+    EXPECT_EQ(px(2, 0), c.lone) << "mode " << c.mode;
+    EXPECT_EQ(px(3, 0), back) << "mode " << c.mode;
+  }
+}
+
+TEST_F(SoftTextured, EachHalfOfAPairDecidesAlone) {
+  semi(1);
+  modulate(100, 100, 100);
+  const uint16_t back = rgb5(11, 9, 25);
+  fillVram(0, 0, 6, 1, back);
+  px(4, 0) = 0x8000 | back;  // protected
+  mask(false, true);
+  // transparent | opaque (bit 15 clear) | blended | blended | protected | blended
+  const uint16_t texels[6] = {0, rgb5(21, 13, 7), 0x8000 | rgb5(21, 13, 7),
+                              0x8000 | rgb5(21, 13, 7), 0x8000 | rgb5(21, 13, 7),
+                              0x8000 | rgb5(21, 13, 7)};
+  for (int i = 0; i < 6; ++i) px(640 + i, 0) = texels[i];
+  page(640, 0, 2);
+  drawRow(6, 0);
+  EXPECT_EQ(px(0, 0), back);
+  EXPECT_EQ(px(1, 0), rgb5(16, 10, 5));
+  EXPECT_EQ(px(2, 0), rgb5(27, 19, 30));
+  EXPECT_EQ(px(3, 0), rgb5(27, 19, 30));
+  EXPECT_EQ(px(4, 0), 0x8000 | back);
+  EXPECT_EQ(px(5, 0), rgb5(27, 19, 30));
+}
+
+// A 16 x 16 window at (32, 0): u 0..40 shows window columns 32..47, 32..47, 32..40. The
+// 8-bit page holds index k at u = k; palette entry k is 0x0400 | k.
+TEST_F(SoftTextured, TextureWindowRepeatsForPalettePagesAndIsIgnoredAt15Bit) {
+  for (int k = 0; k < 256; k += 2) px(512 + k / 2, 0) = static_cast<uint16_t>(k | ((k + 1) << 8));
+  for (int k = 0; k < 256; ++k) px(k, 300) = static_cast<uint16_t>(0x0400 | k);
+  display.textureWindowOn = true;
+  drawEnv.windowX = 32;
+  drawEnv.windowY = 0;
+  drawEnv.windowWidth = 16;
+  drawEnv.windowHeight = 16;
+
+  page(512, 0, 1);
+  setVertices({{0, 10}, {41, 10}, {0, 11}, {41, 11}});
+  auto w = quadWords(0, {0, 0, 41, 0, 0, 0, 41, 0}, clutField(0, 300));
+  softPolyFT4(w.data());
+  for (int x = 0; x <= 40; ++x) EXPECT_EQ(px(x, 10), 0x0400 | (32 + x % 16)) << x;
+  EXPECT_EQ(px(41, 10), 0);
+
+  // The same page read as 15-bit: texel u is pixel 512 + u, no window.
+  page(512, 0, 2);
+  setVertices({{0, 20}, {41, 20}, {0, 21}, {41, 21}});
+  softPolyFT4(w.data());
+  for (int x = 0; x <= 40; ++x) EXPECT_EQ(px(x, 20), px(512 + x, 0)) << x;
+}
+
+TEST_F(SoftTextured, FourBitWindowAlsoRepeats) {
+  // Index k at u = k for k < 16 (nibbles), palette entry k = 0x0800 | k.
+  px(512, 0) = 0x3210;
+  px(513, 0) = 0x7654;
+  for (int k = 0; k < 16; ++k) px(k, 300) = static_cast<uint16_t>(0x0800 | k);
+  display.textureWindowOn = true;
+  drawEnv.windowX = 4;
+  drawEnv.windowWidth = 8;
+  drawEnv.windowHeight = 8;
+  page(512, 0, 0);
+  drawRow(12, 0, 0, clutField(0, 300));
+  // Window texels 4..7 exist (0x7654); columns 4..11 of the window wrap within 8.
+  const int index[12] = {4, 5, 6, 7, 0, 0, 0, 0, 4, 5, 6, 7};
+  for (int x = 0; x < 12; ++x) {
+    const int k = index[x];
+    EXPECT_EQ(px(x, 0), 0x0800 | k) << x;
+  }
+}
+
+// Red ramps 0 -> 250 over five pixels (50 per pixel); texel red 16. The pairs (0, 1) and
+// (2, 3) take the colour of their first pixel, the lone pixel 4 its own.
+TEST_F(SoftTextured, GouraudPairsTakeTheirFirstPixelsColour) {
+  fillVram(640, 0, 6, 1, rgb5(16, 0, 0));
+  page(640, 0, 2);
+  setVertices({{0, 0}, {5, 0}, {0, 1}, {5, 1}});
+  const uint32_t left = cmdColour(0, 0, 0), right = cmdColour(250, 0, 0);
+  const uint32_t w[12] = {0x3C000000 | left, 0, uv(0, 0), right, 0, uv(5, 0),
+                          left, 0, uv(0, 0), right, 0, uv(5, 0)};
+  softPolyGT4(w);
+  const int reds[5] = {0, 0, 12, 12, 25};
+  for (int x = 0; x < 5; ++x) EXPECT_EQ(px(x, 0), reds[x]) << x;
+}
+
+TEST_F(SoftTextured, GouraudTriangleIgnoresTheRawBit) {
+  fillVram(640, 0, 8, 8, rgb5(20, 20, 20));
+  page(640, 0, 2);
+  setVertices({{0, 0}, {8, 0}, {0, 8}});
+  const uint32_t c = cmdColour(64, 64, 64);
+  const uint32_t w[9] = {0x35000000 | c, 0, uv(0, 0), c, 0, uv(8, 0), c, 0, uv(0, 8)};
+  softPolyGT3(w);
+  EXPECT_EQ(px(0, 0), rgb5(10, 10, 10));
+  EXPECT_EQ(px(6, 1), rgb5(10, 10, 10));
+}
+
+// A 15-bit page at the right of VRAM: u past column 1023 reads columns 0.. of the same row.
+TEST_F(SoftTextured, TexelReadsWrapAtTheRightEdgeOfVram) {
+  const uint16_t row[4] = {0x0111, 0x0222, 0x0333, 0x0444};
+  for (int i = 0; i < 4; ++i) px(i, 10) = row[i];
+  for (int i = 0; i < 4; ++i) px(i, 11) = 0x7C00;  // what a read into the next row would see
+  page(960, 0, 2);
+  setVertices({{100, 100}, {104, 100}, {100, 101}, {104, 101}});
+  const auto w = quadWords(0, {64, 10, 68, 10, 64, 10, 68, 10});
+  softPolyFT4(w.data());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(px(100 + i, 100), row[i]) << i;
+}
+
+}  // namespace
