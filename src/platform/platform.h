@@ -247,6 +247,17 @@ std::uint64_t performanceCounter();
 // Milliseconds since some fixed start (timeGetTime).
 std::uint32_t millisecondTimer();
 
+// Gives the processor away for about `microseconds`; the system may round the time up to
+// its sleep granularity (and on Win32 down to whole milliseconds), or wake late.
+void sleepMicroseconds(std::uint32_t microseconds);
+// The shortest sleep worth asking for, in microseconds (1000 on Win32, where Sleep counts
+// whole milliseconds).
+std::uint32_t sleepGranularity();
+// Asks for the system timer's finest resolution (1 ms on Win32, so that short sleeps end
+// on time) and hands the request back; calls pair up. No-ops where sleeps are fine anyway.
+void holdFineTimer();
+void releaseFineTimer();
+
 // ---------------------------------------------------------------------------------------
 // System facts (for the system report)
 

@@ -59,6 +59,8 @@ using DialogDriver = void (*)(DialogHandle dialog, int resourceId);
 
 // Reads the test clock: ticks of the 10 MHz performance counter.
 using TestClock = std::uint64_t (*)();
+// Stands in for a sleep while the test clock runs (typically advancing it).
+using TestSleep = void (*)(std::uint32_t microseconds);
 
 struct HeadlessState {
   // Virtual windows by handle value. A handle the backend has not seen (made up by a host in
@@ -70,7 +72,9 @@ struct HeadlessState {
   std::string clipboard;
   std::vector<std::string> shellOpened;
   TestClock testClock = nullptr;
+  TestSleep testSleep = nullptr;  // while testClock is set: sleeps call this, or return at once
   bool performanceCounterPresent = true;
+  int fineTimerHolds = 0;         // holdFineTimer calls not yet released
   // System metrics of the headless screen.
   int screenWidth = 1024;
   int screenHeight = 768;
@@ -110,6 +114,8 @@ std::intptr_t sendDialogCommand(DialogHandle dialog, int item, std::uint32_t cod
 // Replaces CLOCK_MONOTONIC (nullptr puts it back).
 void setTestClock(TestClock clock);
 void setPerformanceCounterPresent(bool present);
+// What a sleep does while the test clock is set (nullptr: nothing, it returns at once).
+void setTestSleep(TestSleep sleep);
 
 // The file the hive is kept in: KESTRINE_REGISTRY_FILE, else
 // $XDG_CONFIG_HOME/kestrine/registry.reg, else ~/.config/kestrine/registry.reg. Empty (the

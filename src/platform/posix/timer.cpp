@@ -1,5 +1,6 @@
 // Timers on POSIX: CLOCK_MONOTONIC presented as a 10 MHz performance counter, or the test
-// clock when one is set; the millisecond timer follows the same clock.
+// clock when one is set; the millisecond timer and sleeps follow the same clock.
+#include <cerrno>
 #include <ctime>
 
 #include "platform/platform.h"
@@ -23,6 +24,7 @@ std::uint64_t ticks() {
 
 void setTestClock(TestClock clock) { headless.testClock = clock; }
 void setPerformanceCounterPresent(bool present) { headless.performanceCounterPresent = present; }
+void setTestSleep(TestSleep sleep) { headless.testSleep = sleep; }
 
 bool performanceFrequency(std::uint64_t* out) {
   bool present = headless.performanceCounterPresent;
@@ -34,6 +36,24 @@ std::uint64_t performanceCounter() { return headless.performanceCounterPresent ?
 
 std::uint32_t millisecondTimer() {
   return static_cast<std::uint32_t>(ticks() / (counterRate / 1000));
+}
+
+void sleepMicroseconds(std::uint32_t microseconds) {
+  if (headless.testClock) {
+    if (headless.testSleep) headless.testSleep(microseconds);
+    return;
+  }
+  timespec left{static_cast<time_t>(microseconds / 1'000'000),
+                static_cast<long>(microseconds % 1'000'000) * 1000};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+std::uint32_t sleepGranularity() { return 1; }
+
+void holdFineTimer() { ++headless.fineTimerHolds; }
+void releaseFineTimer() {
+  if (headless.fineTimerHolds > 0) --headless.fineTimerHolds;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
-// Timers through Win32: the performance counter and the multimedia millisecond timer
-// (taken from winmm.dll at first use so the library needs no import of it; GetTickCount
-// stands in when it is absent).
+// Timers through Win32: the performance counter and the multimedia millisecond timer and
+// timer resolution (taken from winmm.dll at first use so the library needs no import of it;
+// GetTickCount stands in for the timer when it is absent, and the resolution then stays as
+// the system has it).
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -10,15 +11,28 @@ namespace platform {
 namespace {
 
 using TimeGetTime = DWORD(WINAPI*)();
+using TimePeriod = UINT(WINAPI*)(UINT);
+
+HMODULE winmm() {
+  static HMODULE module = ::LoadLibraryA("winmm.dll");
+  return module;
+}
+
+template <typename Fn>
+Fn winmmFunction(const char* name) {
+  FARPROC p = winmm() ? ::GetProcAddress(winmm(), name) : nullptr;
+  return p ? reinterpret_cast<Fn>(reinterpret_cast<void*>(p)) : nullptr;
+}
 
 TimeGetTime millisecondSource() {
   static TimeGetTime source = [] {
-    HMODULE winmm = ::LoadLibraryA("winmm.dll");
-    FARPROC p = winmm ? ::GetProcAddress(winmm, "timeGetTime") : nullptr;
-    return p ? reinterpret_cast<TimeGetTime>(reinterpret_cast<void*>(p)) : &::GetTickCount;
+    TimeGetTime f = winmmFunction<TimeGetTime>("timeGetTime");
+    return f ? f : &::GetTickCount;
   }();
   return source;
 }
+
+constexpr UINT kFinePeriod = 1;  // milliseconds
 
 }  // namespace
 
@@ -36,5 +50,19 @@ std::uint64_t performanceCounter() {
 }
 
 std::uint32_t millisecondTimer() { return millisecondSource()(); }
+
+void sleepMicroseconds(std::uint32_t microseconds) { ::Sleep(microseconds / 1000); }
+
+std::uint32_t sleepGranularity() { return 1000; }
+
+void holdFineTimer() {
+  static TimePeriod begin = winmmFunction<TimePeriod>("timeBeginPeriod");
+  if (begin) begin(kFinePeriod);
+}
+
+void releaseFineTimer() {
+  static TimePeriod end = winmmFunction<TimePeriod>("timeEndPeriod");
+  if (end) end(kFinePeriod);
+}
 
 }  // namespace platform
