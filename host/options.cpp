@@ -20,6 +20,8 @@ void usage() {
       "                        window before retrace N (repeatable)\n"
       "  --snapshot            call GPUmakeSnapshot before the last retrace; with --out the\n"
       "                        new SNAP/PSGLDnnn.bmp pictures are also written as PNG\n"
+      "  --real-time           keep the plugin's frame limiter on (otherwise the stream\n"
+      "                        plays at full speed through GPUsetframelimit(0))\n"
       "  --table               call the plugin through the entries psepInitialize puts in\n"
       "                        the host record (GP0 words one by one, or DMA)\n"
       "scenarios:\n"
@@ -70,6 +72,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.table = true;
     } else if (a == "--snapshot") {
       o.snapshot = true;
+    } else if (a == "--real-time") {
+      o.realTime = true;
     } else if (a == "--key") {
       if (!value(v)) return false;
       std::size_t colon = v.find(':');

@@ -32,6 +32,7 @@ struct Options {
   bool open = true;
   bool table = false;  // drive the plugin through psepInitialize's record
   bool snapshot = false;  // GPUmakeSnapshot before the last retrace
+  bool realTime = false;  // keep the plugin's frame limiter on
   struct Key {
     std::size_t beforeRetrace;  // 1 = before the first retrace
     unsigned virtualKey;

@@ -137,6 +137,8 @@ bool loadPlugin(const std::string& nameOrPath, PluginApi& api, std::string& erro
   bind(api, api.GPUfreeze, "GPUfreeze", missing);
   bind(api, api.psepIdentify, "psepIdentify", missing);
   bind(api, api.psepInitialize, "psepInitialize", missing);
+  std::string optionalMissing;
+  bind(api, api.GPUsetframelimit, "GPUsetframelimit", optionalMissing);
   if (!missing.empty()) {
     error = nameOrPath + " lacks the exports " + missing;
     unloadPlugin(api);

@@ -46,6 +46,8 @@ struct PluginApi {
   std::int32_t(HOST_CALL* GPUfreeze)(std::uint32_t type, void* record) = nullptr;
   std::int32_t(HOST_CALL* psepIdentify)(std::uint32_t window, void* record) = nullptr;
   std::int32_t(HOST_CALL* psepInitialize)(void* record) = nullptr;
+  // Optional: nullptr when the plugin does not export it.
+  void(HOST_CALL* GPUsetframelimit)(unsigned long option) = nullptr;
 };
 
 // Loads the plugin and binds every export. On failure `error` says what was missing and

@@ -53,6 +53,13 @@ Packet vramNoise() {
   return Packet{kPacketGp0, load};
 }
 
+// Streams play as fast as the plugin draws them unless real time is asked for.
+void fullSpeed(PluginApi& api, const Options& o) {
+  if (o.realTime || !api.GPUsetframelimit) return;
+  api.GPUsetframelimit(0);
+  std::printf("GPUsetframelimit: 0 (no frame limit)\n");
+}
+
 }  // namespace
 
 int identify(PluginApi& api) {
@@ -117,6 +124,7 @@ int play(PluginApi& api, const Options& o) {
     return 1;
   }
   std::printf("GPUinit: %d\n", player.init());
+  fullSpeed(api, o);
   if (o.open) std::printf("GPUopen: %d\n", player.open(window));
   std::size_t snapshotAt = o.snapshot ? lastRetrace(packets) : packets.size() + 1;
   std::vector<bool> snapshotsBefore = existingSnapshots();
@@ -188,6 +196,7 @@ int freezeRoundTrip(PluginApi& api, const Options& o) {
   if (!loadStream(o, packets)) return 2;
   startBoxCapture();
   std::printf("GPUinit: %d\n", api.GPUinit());
+  fullSpeed(api, o);
   void* window = createHostWindow("kestrine-host", kWindowWidth, kWindowHeight);
   if (o.open) std::printf("GPUopen: %d\n", api.GPUopen(window));
   Player player(api, o.delivery);

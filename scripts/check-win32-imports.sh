@@ -22,7 +22,7 @@ for f in "$plugin" "$dir"/softglide/glide3x.dll "$dir"/host/kestrine-host.exe; d
 done
 # The export table lists names in its "[Ordinal/Name Pointer] Table" section.
 exports=$(i686-w64-mingw32-objdump -p "$plugin" | awk '/Ordinal\/Name Pointer/ {on=1; next} on && NF == 0 {on=0} on {print $NF}')
-for name in PSEgetLibName GPUinit GPUopen GPUwriteDataMem GPUdmaChain GPUfreeze psepInitialize; do
+for name in PSEgetLibName GPUinit GPUopen GPUwriteDataMem GPUdmaChain GPUfreeze GPUsetframelimit psepInitialize; do
   if ! grep -qx "$name" <<<"$exports"; then
     echo "$plugin does not export $name by its plain name" >&2; status=1
   fi

@@ -3,6 +3,7 @@
 // lifecycle or the ports.
 #include <cstdint>
 
+#include "display/frame_pacing.h"
 #include "host/host_interface.h"
 #include "host/lifecycle.h"
 #include "host/port_entries.h"
@@ -59,6 +60,11 @@ KESTRINE_EXPORT void KESTRINE_CALL GPUmakeSnapshot() { gpuMakeSnapshot(); }
 KESTRINE_EXPORT void KESTRINE_CALL GPUdisplayFlags(uint32_t flags) { gpuDisplayFlags(flags); }
 KESTRINE_EXPORT int32_t KESTRINE_CALL GPUfreeze(uint32_t type, void* record) {
   return portFreeze(type, record);
+}
+// Optional export some hosts call (ePSXe): bit 0 clear runs without the frame limiter,
+// set paces again; the stored settings are not touched.
+KESTRINE_EXPORT void KESTRINE_CALL GPUsetframelimit(unsigned long option) {
+  setFrameLimit(static_cast<uint32_t>(option));
 }
 
 KESTRINE_EXPORT int32_t KESTRINE_CALL psepIdentify(HostWord window, PluginIdentification* record) {

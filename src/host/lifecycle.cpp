@@ -1,5 +1,6 @@
 #include "host/lifecycle.h"
 
+#include "display/frame_pacing.h"
 #include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
 #include "host/context_state.h"
@@ -109,6 +110,7 @@ int32_t gpuInit() {
   setHotkeyDefaults();
 
   l.glideReady = loadGlideLibrary() && bindGlideLibrary();
+  initFrameTimer();
 
   for (int32_t i = 0; i < kQuickConfigCount; ++i) setDefaults(i);
   loadSettings();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/frame_pacing.h"
 #include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
 #include "render/render_state.h"
@@ -106,6 +107,7 @@ bool openContext(platform::WindowHandle window, uint32_t resolution, uint32_t re
 
   resetRenderCaches();
   setInitialState();
+  pacingContextOpened();
   return true;
 }
 
@@ -154,6 +156,7 @@ bool closeContext() {
   glide.grFinish();
   if (glide.grSstWinClose(renderContext.glideContext) == 0) return false;
   renderContext.glideContext = 0;
+  pacingContextClosed();
   return true;
 }
 

@@ -80,8 +80,13 @@ e2e_run(test_with_glide3 softglide
 e2e_run(demo softglide
   --line "GPUinit: 0" --line "GPUopen: 0" --line "played " --line "vram.png (VRAM 1024x512"
   --line "vram.raw (VRAM, 1048576 bytes" --line "screen.png (softglide front buffer"
-  --line "GPUclose: 0" --line "GPUshutdown: 0"
+  --line "GPUclose: 0" --line "GPUshutdown: 0" --line "GPUsetframelimit: 0 (no frame limit)"
   -- ${_host} ${_plugin_args} --out .)
+
+# With --real-time the host leaves the plugin's frame limiter on.
+e2e_run(real_time softglide
+  --line "GPUopen: 0" --line "played " --absent "GPUsetframelimit"
+  -- ${_host} ${_plugin_args} --real-time --frames 2)
 
 e2e_run(freeze_round_trip softglide
   --line "GPUfreeze load: 1" --line "freeze round trip: VRAM restored byte for byte"

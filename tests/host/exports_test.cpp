@@ -13,7 +13,7 @@ const char* const kExports[] = {
     "GPUwriteData",   "GPUwriteDataMem", "GPUwriteStatus",  "GPUreadStatus",  "GPUreadData",
     "GPUreadDataMem", "GPUdmaChain",    "GPUdmaSliceIn",    "GPUdmaSliceOut", "GPUsetMode",
     "GPUgetMode",     "GPUupdateLace",  "GPUmakeSnapshot",  "GPUdisplayFlags", "GPUfreeze",
-    "psepIdentify",   "psepInitialize"};
+    "psepIdentify",   "psepInitialize", "GPUsetframelimit"};
 
 class PluginLibrary : public ::testing::Test {
  protected:

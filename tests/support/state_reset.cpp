@@ -1,5 +1,6 @@
 #include "support/state_reset.h"
 
+#include "display/frame_pacing.h"
 #include "framebuffer/card_sync.h"
 #include "framebuffer/image_transfer.h"
 #include "gpu/dispatch.h"
@@ -33,6 +34,7 @@ void resetAllState() {
   commandSizeTable = CommandSizeTable{};
   imageTransfer = ImageTransferState{};
   cardSync = CardSyncState{};
+  pacing = PacingState{};
   settingsRecords = SettingsRecords{};
   hotkeys = HotkeyTable{};
   settingsDerived = SettingsDerived{};
