@@ -12,6 +12,13 @@ if(KESTRINE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(KESTRINE_FUZZ)
+  # Every object is instrumented for the fuzzer's coverage; the targets link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # The product is built without exceptions and RTTI; tests may use both (GoogleTest does).
 function(kestrine_product_flags target)
   target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti -Wall -Wextra

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the native tests (sanitizers), the release build
-# with the benchmarks compiled, and the Win32 build with its tests under Wine. A build that
-# fails stops the run; failing tests are reported at the end, after every build and every
-# test stage has run, and make the exit status non-zero.
+# Builds everything and runs every test: the native tests (sanitizers), the fuzz targets
+# briefly, the release build with the benchmarks compiled, and the Win32 build with its tests
+# under Wine. A build that fails stops the run; failing tests are reported at the end, after
+# every build and every test stage has run, and make the exit status non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -22,6 +22,9 @@ with_display() {
 cmake --preset native
 cmake --build --preset native -j "$jobs"
 with_display ctest --preset native || failed+=("native tests")
+
+# Each libFuzzer target for a few seconds over its seeds (scripts/fuzz.sh runs them longer).
+scripts/fuzz.sh "${FUZZ_SECONDS:-5}" || failed+=("fuzz targets")
 
 cmake --preset release
 cmake --build --preset release -j "$jobs"
