@@ -54,6 +54,25 @@ void copyRowForward(uint16_t* dst, const uint16_t* src, int32_t width, bool oddS
   if (i < width) dst[i] = src[i];
 }
 
+// Calls `fn` for each part of a transfer rectangle that wraps at the edges of VRAM (a row
+// past x = 1023 goes on at x = 0, rows past 511 at row 0): up to four rectangles, each
+// inside VRAM. A width or height below 1 has no part.
+template <class Fn>
+void forEachWrappedPart(const VramRect16& rect, Fn fn) {
+  if (rect.width <= 0 || rect.height <= 0) return;
+  const int32_t x = rect.x & (kVramWidth - 1);
+  const int32_t y = rect.y & (kVramHeight - 1);
+  const int32_t w = std::min<int32_t>(rect.width, kVramWidth);
+  const int32_t h = std::min<int32_t>(rect.height, kVramHeight);
+  const int32_t columns[2] = {std::min(w, kVramWidth - x), w - std::min(w, kVramWidth - x)};
+  const int32_t rows[2] = {std::min(h, kVramHeight - y), h - std::min(h, kVramHeight - y)};
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c)
+      if (columns[c] > 0 && rows[r] > 0)
+        fn(VramRect16{static_cast<int16_t>(c == 0 ? x : 0), static_cast<int16_t>(r == 0 ? y : 0),
+                      static_cast<int16_t>(columns[c]), static_cast<int16_t>(rows[r])});
+}
+
 }  // namespace
 
 void fillVramRect(int32_t x, int32_t y, int32_t width, int32_t height, uint16_t pixel) {
@@ -150,30 +169,44 @@ void selectUploadRect(int16_t x, int16_t y, int16_t width, int16_t height) {
 
 // 0xA0: image load, CPU to VRAM. The pixels follow on the data port or by DMA.
 void primLoadImage(const uint32_t* words) {
-  const int16_t x = lowHalf(words[1]);
-  const int16_t y = highHalf(words[1]);
-  const int16_t width = lowHalf(words[2]);
-  const int16_t height = highHalf(words[2]);
-  gpu.loadRect = VramRect16{x, y, width, height};
-  gpu.writeMode = 1;
-  gpu.loadPos = int32_t{y} * kVramWidth + x;
-  gpu.loadColumnsLeft = width;
-  gpu.loadRowsLeft = height;
+  gpu.load.start(lowHalf(words[1]), highHalf(words[1]), lowHalf(words[2]), highHalf(words[2]));
+  gpu.writeMode = WriteMode::imageLoad;
 
   if (display.colour24) {
     gpu.frameDrawn = true;
     return;
   }
   if (gpu.geometryDirty) updateClipWindow(true);
-  invalidateTextureArea(x, y, width, height);
+  const VramRect16 load = gpu.load.rect;
+  if (load.width > 0 && load.height > 0) {
+    forEachWrappedPart(load, [](const VramRect16& part) {
+      invalidateTextureArea(part.x, part.y, part.width, part.height);
+    });
+  } else {
+    invalidateTextureArea(load.x, load.y, load.width, load.height);  // palettes only
+  }
   if (frameBufferWritesEnabled()) {
     // A load into the shown area reaches the card when it completes or before the next
     // drawing command; one that only touches the current display area is noted for the
-    // frame presentation.
-    selectUploadRect(x, y, width, height);
-    if (imageTransfer.uploadRect.valid)
+    // frame presentation. A load that wraps at the edges of VRAM is shown in up to four
+    // parts; the upload covers every part that is shown.
+    UploadRect shown;
+    bool touchesDisplay = false;
+    forEachWrappedPart(load, [&](const VramRect16& part) {
+      selectUploadRect(part.x, part.y, part.width, part.height);
+      const UploadRect& r = imageTransfer.uploadRect;
+      if (r.valid) {
+        shown = shown.valid ? UploadRect{std::min(shown.x1, r.x1), std::min(shown.y1, r.y1),
+                                         std::max(shown.x2, r.x2), std::max(shown.y2, r.y2), true}
+                            : r;
+      } else if (overlapsDisplay(part.x, part.y, part.width, part.height)) {
+        touchesDisplay = true;
+      }
+    });
+    imageTransfer.uploadRect = shown;
+    if (shown.valid)
       gpu.uploadPending = true;
-    else if (overlapsDisplay(x, y, width, height))
+    else if (touchesDisplay)
       gpu.displayWritten = true;
   }
   gpu.frameDrawn = true;
@@ -181,15 +214,8 @@ void primLoadImage(const uint32_t* words) {
 
 // 0xC0: image store, VRAM to CPU. The pixels are read out through the read port or DMA.
 void primStoreImage(const uint32_t* words) {
-  const int16_t x = lowHalf(words[1]);
-  const int16_t y = highHalf(words[1]);
-  const int16_t width = lowHalf(words[2]);
-  const int16_t height = highHalf(words[2]);
-  gpu.storeRect = VramRect16{x, y, width, height};
-  gpu.storeColumnsLeft = width;
-  gpu.storeRowsLeft = height;
-  gpu.storePos = int32_t{y} * kVramWidth + x;
-  gpu.readMode = 1;
+  gpu.store.start(lowHalf(words[1]), highHalf(words[1]), lowHalf(words[2]), highHalf(words[2]));
+  gpu.readMode = ReadMode::imageStore;
   statusWord() |= status::kReadyToSendVram;
 }
 

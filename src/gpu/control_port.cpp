@@ -1,5 +1,6 @@
 #include "gpu/control_port.h"
 
+#include "gpu/data_port.h"
 #include "gpu/gpu_events.h"
 #include "gpu/gpu_state.h"
 
@@ -7,6 +8,8 @@ namespace {
 
 // Control command numbers (bits 24-31 of a control word).
 enum ControlCommand : uint8_t {
+  kReset = 0x00,
+  kResetCommandBuffer = 0x01,
   kDisplayEnable = 0x03,
   kDmaDirection = 0x04,
   kDisplayStart = 0x05,
@@ -48,8 +51,8 @@ void displayEnable(uint32_t word) {
 // GP1 0x04: DMA direction. 2 streams image-load data, 3 reads a store out.
 void dmaDirection(uint32_t word) {
   const uint32_t d = word & 3;
-  gpu.writeMode = d == 2 ? 1 : 0;
-  gpu.readMode = d == 3 ? 1 : 0;
+  gpu.writeMode = d == 2 ? WriteMode::imageLoad : WriteMode::commands;
+  gpu.readMode = d == 3 ? ReadMode::imageStore : ReadMode::latch;
   statusWord() = (statusWord() & ~status::kDmaDirection) | (d << 29);
 }
 
@@ -177,6 +180,10 @@ void displayChangeFollowUp() {
 void writeStatus(uint32_t word) {
   gpu.controlWords[word >> 24] = word;
   switch (static_cast<uint8_t>(word >> 24)) {
+    // Both resets end an image transfer in progress and drop a half-built command, so a
+    // game can recover from a load that would otherwise swallow its next commands.
+    case kReset:
+    case kResetCommandBuffer: endTransfersAndDropCommand(); break;
     case kDisplayEnable: displayEnable(word); break;
     case kDmaDirection: dmaDirection(word); break;
     case kDisplayStart: displayStart(word); break;

@@ -6,6 +6,7 @@
 #include "gpu/dispatch.h"
 #include "gpu/gpu_events.h"
 #include "gpu/gpu_state.h"
+#include "gpu/read_port.h"
 
 namespace {
 
@@ -14,62 +15,50 @@ constexpr uint32_t kPortBusyBits = status::kReadyForCommand | status::kReadyForD
 constexpr uint8_t kCodeMoveImage = 0x80;
 constexpr uint8_t kCodeLoadImage = 0xA0;
 
-inline void storeLoadPixel(uint16_t pixel) {
-  if (insideVram(gpu.loadPos)) vram[static_cast<size_t>(gpu.loadPos)] = pixel;
-  ++gpu.loadPos;
-  --gpu.loadColumnsLeft;
-  if (gpu.loadColumnsLeft <= 0) endLoadRow();
-}
-
-inline bool loadHasNothingLeft() {
-  return gpu.loadColumnsLeft == 0 && gpu.loadRowsLeft == 0;
+// The data port's mode with a load that was never set up (a mode set by a control command
+// alone): command state.
+inline void leaveEmptyLoad() {
+  if (gpu.writeMode == WriteMode::imageLoad && gpu.load.idle()) gpu.writeMode = WriteMode::commands;
 }
 
 }  // namespace
 
 void completeImageLoad() {
-  const bool palette = gpu.loadRect.width == 16 && gpu.loadRect.height == 1;
+  const bool palette = gpu.load.rect.width == 16 && gpu.load.rect.height == 1;
   if (gpu.uploadPending && (gpu.uploadedThisFrame || palette))
     gpuEvents.uploadSelectedArea(false);
-  gpu.writeMode = 0;
-  gpu.loadRect = VramRect16{};
-  gpu.loadColumnsLeft = 0;
-  gpu.loadRowsLeft = 0;
-  gpu.loadPos = 0;
+  gpu.writeMode = WriteMode::commands;
+  gpu.load.clear();
 }
 
-void endLoadRow() {
-  --gpu.loadRowsLeft;  // only reached with rows left, so this cannot wrap
-  gpu.loadPos += kVramWidth - gpu.loadRect.width;
-  gpu.loadColumnsLeft = gpu.loadRect.width;
-  // A load whose height was not positive ends here too instead of counting on for ever.
-  if (gpu.loadRowsLeft <= 0) completeImageLoad();
-}
-
-void loadImageWord(uint32_t word) {
+uint32_t loadImageWords(const uint32_t* words, uint32_t count) {
+  if (count == 0) return 0;
+  TransferCursor& load = gpu.load;
   // Nothing left to load (or a load with no area): the word completes it and is dropped.
-  if (gpu.loadRowsLeft <= 0 || gpu.loadColumnsLeft <= 0) {
+  const int32_t left = load.pixelsLeft();
+  if (left == 0) {
     completeImageLoad();
-    return;
+    return 1;
   }
-  if (gpu.loadColumnsLeft >= 2) {
-    // Both pixels fall in this row: one 32-bit store when both lie inside VRAM.
-    const int32_t pos = gpu.loadPos;
-    if (pos >= 0 && pos + 1 < kVramPixels) {
-      std::memcpy(&vram[static_cast<size_t>(pos)], &word, sizeof word);
-    } else {
-      if (insideVram(pos)) vram[static_cast<size_t>(pos)] = static_cast<uint16_t>(word);
-      if (insideVram(pos + 1)) vram[static_cast<size_t>(pos) + 1] = static_cast<uint16_t>(word >> 16);
-    }
-    gpu.loadPos += 2;
-    gpu.loadColumnsLeft = static_cast<int16_t>(gpu.loadColumnsLeft - 2);
-    if (gpu.loadColumnsLeft <= 0) endLoadRow();
-    return;
+  // The words as a run of pixels, copied a row piece at a time.
+  const int64_t offered = int64_t{count} * 2;
+  const int32_t take = offered < left ? static_cast<int32_t>(offered) : left;
+  const auto* pixels = reinterpret_cast<const unsigned char*>(words);
+  for (int32_t done = 0; done < take;) {
+    const int32_t n = std::min(take - done, load.run());
+    std::memcpy(&vram[static_cast<size_t>(load.pos)], pixels + size_t(done) * 2, size_t(n) * 2);
+    load.advance(n);
+    done += n;
   }
-  // One pixel left in the row: pixel 1 is the first of the next row, if there is one.
-  storeLoadPixel(static_cast<uint16_t>(word));
-  if (gpu.writeMode == 1 && gpu.loadRowsLeft > 0 && gpu.loadColumnsLeft > 0)
-    storeLoadPixel(static_cast<uint16_t>(word >> 16));
+  if (load.finished()) completeImageLoad();
+  return static_cast<uint32_t>((take + 1) / 2);
+}
+
+void endTransfersAndDropCommand() {
+  if (!gpu.load.idle() || gpu.writeMode == WriteMode::imageLoad) completeImageLoad();
+  if (!gpu.store.idle() || gpu.readMode == ReadMode::imageStore) endImageStore();
+  gpu.cmdWordsExpected = 0;
+  gpu.cmdWordsReceived = 0;
 }
 
 void buildCommandWord(uint32_t word, bool uploadFirst) {
@@ -96,9 +85,9 @@ void buildCommandWord(uint32_t word, bool uploadFirst) {
 }
 
 void routeDataWord(uint32_t word, bool uploadFirst) {
-  if (gpu.writeMode == 1 && loadHasNothingLeft()) gpu.writeMode = 0;
-  if (gpu.writeMode == 1)
-    loadImageWord(word);
+  leaveEmptyLoad();
+  if (gpu.writeMode == WriteMode::imageLoad)
+    loadImageWords(&word, 1);
   else
     buildCommandWord(word, uploadFirst);
 }
@@ -113,28 +102,13 @@ void writeData(uint32_t word) {
 void writeDataMem(const uint32_t* words, int32_t count) {
   statusWord() &= ~kPortBusyBits;
   if (words != nullptr && count > 0) {
-    int32_t i = 0;
-    while (i < count) {
-      if (gpu.writeMode == 1 && loadHasNothingLeft()) gpu.writeMode = 0;
-      if (gpu.writeMode != 1) {
+    const auto total = static_cast<uint32_t>(count);
+    for (uint32_t i = 0; i < total;) {
+      leaveEmptyLoad();
+      if (gpu.writeMode == WriteMode::imageLoad)
+        i += loadImageWords(words + i, total - i);
+      else
         buildCommandWord(words[i++], false);
-        continue;
-      }
-      // Image data: the whole words of the current row that fall inside VRAM go in as one
-      // block; anything else (row ends of odd widths, pixels outside VRAM) word by word.
-      if (gpu.loadRowsLeft > 0 && gpu.loadColumnsLeft >= 2) {
-        const int32_t n = std::min<int32_t>(count - i, gpu.loadColumnsLeft / 2);
-        const int32_t pos = gpu.loadPos;
-        if (pos >= 0 && pos + 2 * n <= kVramPixels) {
-          std::memcpy(&vram[static_cast<size_t>(pos)], words + i, static_cast<size_t>(n) * 4);
-          gpu.loadPos += 2 * n;
-          gpu.loadColumnsLeft = static_cast<int16_t>(gpu.loadColumnsLeft - 2 * n);
-          i += n;
-          if (gpu.loadColumnsLeft <= 0) endLoadRow();
-          continue;
-        }
-      }
-      loadImageWord(words[i++]);
     }
     gpu.readLatch = words[count - 1];
   }

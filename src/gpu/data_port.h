@@ -11,16 +11,18 @@ void writeData(uint32_t word);
 // no words.
 void writeDataMem(const uint32_t* words, int32_t count);
 
-// One word of image data (pixel 0 in bits 0-15, pixel 1 in bits 16-31) for the load in
-// progress. A word that arrives with nothing left to load completes the load and is dropped.
-void loadImageWord(uint32_t word);
-
-// The end of a row of the load in progress: the next pixel goes to column x of the next
-// VRAM row. Completes the load when no rows are left.
-void endLoadRow();
+// Image data for the load in progress: pixel 0 of each word in bits 0-15, pixel 1 in bits
+// 16-31. Takes words until the load ends or `count` words are used, and returns how many it
+// took (at least 1 for a count of 1 or more). A word that arrives with nothing left to load
+// completes the load and is dropped; a pixel after the load's last one is dropped.
+uint32_t loadImageWords(const uint32_t* words, uint32_t count);
 
 // Completes the load in progress: the upload check, then the load state back to 0.
 void completeImageLoad();
+
+// What the console does on a reset or a command-buffer reset (GP1 0x00, 0x01): a load or
+// store in progress ends and a half-built command is dropped.
+void endTransfersAndDropCommand();
 
 // One word for command building. With `uploadFirst`, VRAM waiting for the card is uploaded
 // before a new command other than a move or an image load starts.

@@ -8,9 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int kVramWidth = 1024;
-inline constexpr int kVramHeight = 512;
-inline constexpr int32_t kVramPixels = kVramWidth * kVramHeight;  // 524288
+#include "gpu/transfer_cursor.h"
 
 // 1024 x 512 pixels of 16 bits, row after row; pixel (x, y) is element y * 1024 + x.
 // A pixel holds red in bits 0-4, green 5-9, blue 10-14 and the mask bit in bit 15.
@@ -23,15 +21,6 @@ struct Vram {
   const uint16_t* data() const { return pixels; }
 };
 extern Vram vram;
-
-// True when a VRAM position (y * 1024 + x, possibly from unmasked command values) names a
-// pixel of VRAM.
-constexpr bool insideVram(int32_t pos) { return pos >= 0 && pos < kVramPixels; }
-
-// Index of pixel (x, y) with both coordinates wrapped into VRAM.
-constexpr int32_t wrappedVramIndex(int32_t x, int32_t y) {
-  return (y & (kVramHeight - 1)) * kVramWidth + (x & (kVramWidth - 1));
-}
 
 // The display state. `display` holds the current values; `prevDisplay` holds, for the
 // fields the control commands maintain, the value before the command that last changed it.
@@ -63,14 +52,6 @@ extern DisplayState prevDisplay;
 
 // Display-state values set by GPUinit. `textureWindowChanged` keeps its value.
 void resetDisplayRecords();
-
-// A rectangle as an image command gave it: raw signed 16-bit values.
-struct VramRect16 {
-  int16_t x = 0;
-  int16_t y = 0;
-  int16_t width = 0;
-  int16_t height = 0;
-};
 
 inline constexpr int kCmdBufferWords = 16;  // longest command is 12 words
 
@@ -104,19 +85,13 @@ struct GpuState {
   uint32_t controlWords[256] = {};  // element n: the last control word with top byte n
   uint32_t readLatch = 0;           // what GPUreadData returns
 
-  // Image load (CPU to VRAM) in progress.
-  uint32_t writeMode = 0;       // 0: data-port words are commands; 1: image-load pixels
-  VramRect16 loadRect;          // the load as the command gave it
-  int16_t loadColumnsLeft = 0;  // pixels left in the current row
-  int16_t loadRowsLeft = 0;     // rows left, the current one included
-  int32_t loadPos = 0;          // VRAM position of the next pixel; may lie outside VRAM
+  // Image load (CPU to VRAM): what data-port words are, and the load in progress.
+  WriteMode writeMode = WriteMode::commands;
+  TransferCursor load;
 
-  // Image store (VRAM to CPU) in progress.
-  uint32_t readMode = 0;         // 0: idle; 1: a store is being read out
-  VramRect16 storeRect;          // the store as the command gave it
-  int16_t storeColumnsLeft = 0;  // pixels left in the current row
-  int16_t storeRowsLeft = 0;     // rows left, the current one included
-  int32_t storePos = 0;          // VRAM position of the next pixel; may lie outside VRAM
+  // Image store (VRAM to CPU): what the read port delivers, and the store in progress.
+  ReadMode readMode = ReadMode::latch;
+  TransferCursor store;
 
   // Command being assembled from data-port words.
   uint32_t cmdBuffer[kCmdBufferWords] = {};  // word 0 is the command word

@@ -1,86 +1,66 @@
 #include "gpu/read_port.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "gpu/gpu_state.h"
 
 namespace {
 
-// A store may be positioned partly outside VRAM; such pixels read as 0.
-inline uint32_t storePixel(int32_t pos) {
-  return insideVram(pos) ? vram[static_cast<size_t>(pos)] : 0u;
-}
-
-// Next pixel of the store: read it, advance, and end the row after its last pixel.
-inline uint32_t takeStorePixel() {
-  const uint32_t pixel = storePixel(gpu.storePos);
-  ++gpu.storePos;
-  gpu.storeColumnsLeft = static_cast<int16_t>(gpu.storeColumnsLeft - 1);
-  return pixel;
-}
-
-// The next row starts at column x of the following VRAM row.
-inline void endStoreRow() {
-  gpu.storeColumnsLeft = gpu.storeRect.width;
-  gpu.storeRowsLeft = static_cast<int16_t>(gpu.storeRowsLeft - 1);
-  gpu.storePos += kVramWidth - gpu.storeRect.width;
+// Read mode with a store that was never set up (a mode set by a control command alone):
+// idle again.
+inline bool leaveEmptyStore() {
+  if (gpu.readMode == ReadMode::imageStore && gpu.store.idle()) gpu.readMode = ReadMode::latch;
+  return gpu.readMode == ReadMode::imageStore;
 }
 
 }  // namespace
 
 void endImageStore() {
-  gpu.readMode = 0;
-  gpu.storeRect = VramRect16{};
-  gpu.storeColumnsLeft = 0;
-  gpu.storeRowsLeft = 0;
+  gpu.readMode = ReadMode::latch;
+  gpu.store.clear();
   statusWord() &= ~status::kReadyToSendVram;
 }
 
-bool readStoreWord() {
-  if (gpu.storeColumnsLeft >= 2) {
-    const uint32_t p0 = storePixel(gpu.storePos);
-    const uint32_t p1 = storePixel(gpu.storePos + 1);
-    gpu.readLatch = p0 | (p1 << 16);
-    gpu.storePos += 2;
-    gpu.storeColumnsLeft = static_cast<int16_t>(gpu.storeColumnsLeft - 2);
-    if (gpu.storeColumnsLeft <= 0) endStoreRow();
-  } else {
-    if (gpu.storeRowsLeft < 1 || gpu.storeColumnsLeft < 1) {
-      endImageStore();
-      return false;
-    }
-    // One pixel left in this row; an odd width takes the second half of the word from the
-    // first pixel of the next row.
-    uint32_t word = takeStorePixel();
-    if (gpu.storeColumnsLeft < 1) endStoreRow();
-    if (gpu.storeRowsLeft >= 1) {
-      word |= takeStorePixel() << 16;
-      if (gpu.storeColumnsLeft <= 0) endStoreRow();
-    }
-    gpu.readLatch = word;
+uint32_t readStoreWords(uint32_t* dest, uint32_t count) {
+  if (count == 0) return 0;
+  TransferCursor& store = gpu.store;
+  const int32_t left = store.pixelsLeft();
+  if (left == 0) {
+    endImageStore();
+    return 0;
   }
-  if (gpu.storeRowsLeft < 1) endImageStore();
-  return true;
+  // The words as a run of pixels, filled a row piece at a time.
+  const int64_t offered = int64_t{count} * 2;
+  const int32_t take = offered < left ? static_cast<int32_t>(offered) : left;
+  auto* out = reinterpret_cast<unsigned char*>(dest);
+  for (int32_t done = 0; done < take;) {
+    const int32_t n = std::min(take - done, store.run());
+    std::memcpy(out + size_t(done) * 2, &vram[static_cast<size_t>(store.pos)], size_t(n) * 2);
+    store.advance(n);
+    done += n;
+  }
+  const uint32_t words = static_cast<uint32_t>((take + 1) / 2);
+  if (take % 2 != 0) dest[words - 1] &= 0xFFFFu;  // the last pixel alone in its word
+  gpu.readLatch = dest[words - 1];
+  if (store.finished()) endImageStore();
+  return words;
 }
 
 uint32_t readData() {
   statusWord() &= ~status::kReadyForCommand;
-  if (gpu.readMode == 1 && gpu.storeColumnsLeft == 0 && gpu.storeRowsLeft == 0) gpu.readMode = 0;
-  if (gpu.readMode == 1) readStoreWord();
+  if (leaveEmptyStore()) {
+    uint32_t word = 0;
+    readStoreWords(&word, 1);
+  }
   statusWord() |= status::kReadyForCommand;
   return gpu.readLatch;
 }
 
 void readDataMem(uint32_t* dest, int32_t count) {
-  if (gpu.readMode != 1) return;
-  if (gpu.storeColumnsLeft == 0 && gpu.storeRowsLeft == 0) {
-    gpu.readMode = 0;
-    return;
-  }
+  if (gpu.readMode != ReadMode::imageStore) return;
+  if (!leaveEmptyStore()) return;
   statusWord() &= ~status::kReadyForCommand;
-  if (dest != nullptr) {
-    for (int32_t i = 0; i < count && gpu.readMode == 1; ++i) {
-      if (!readStoreWord()) break;
-      dest[i] = gpu.readLatch;
-    }
-  }
+  if (dest != nullptr && count > 0) readStoreWords(dest, static_cast<uint32_t>(count));
   statusWord() |= status::kReadyForCommand;
 }

@@ -221,13 +221,14 @@ int32_t gpuTest() {
 
 void gpuSetMode(uint32_t mode) {
   openContextOnDemand();
-  gpu.writeMode = mode & 1;
-  gpu.readMode = (mode >> 1) & 1;
+  gpu.writeMode = (mode & 1) != 0 ? WriteMode::imageLoad : WriteMode::commands;
+  gpu.readMode = (mode & 2) != 0 ? ReadMode::imageStore : ReadMode::latch;
 }
 
 uint32_t gpuGetMode() {
   openContextOnDemand();
-  return (gpu.writeMode == 1 ? 1u : 0u) | (gpu.readMode == 1 ? 2u : 0u);
+  return (gpu.writeMode == WriteMode::imageLoad ? 1u : 0u) |
+         (gpu.readMode == ReadMode::imageStore ? 2u : 0u);
 }
 
 void gpuDisplayFlags(uint32_t flags) { lifecycle.displayFlags = flags; }

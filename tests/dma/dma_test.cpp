@@ -67,7 +67,7 @@ TEST_F(DmaTest, ImageDataInAPacketGoesToVramNotToCommands) {
   EXPECT_EQ(px(9, 8), 0x02FF);
   EXPECT_EQ(px(10, 8), 0xFFFF);
   EXPECT_EQ(px(11, 8), 0xE3FF);
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
   EXPECT_FALSE(cardSync.cardFillWaiting);
 }
 
@@ -127,19 +127,76 @@ TEST_F(DmaTest, UnguardedChainWrapsInsideRam) {
   EXPECT_EQ(px(1, 0), kRed);
 }
 
-TEST_F(DmaTest, LoopingChainStopsTwoPacketsAfterTheLimit) {
+// Data words a chain fed to a 1024 x 512 image load: one per packet walked below.
+int loadWordsTaken() {
+  return (512 - gpu.load.rowsLeft) * 512 + (1024 - gpu.load.columnsLeft) / 2;
+}
+
+// A guarded walk ends when it comes back to a packet it has walked in this call; the next
+// call walks the same list again.
+TEST_F(DmaTest, LoopingChainEndsWhereItComesBack) {
+  struct Case {
+    std::vector<uint32_t> addresses;  // each packet links to the next, the last to `back`
+    uint32_t back;
+    int packets;
+  } cases[] = {
+      {{0x200}, 0x200, 1},                      // a packet linked to itself
+      {{0x100, 0x300, 0x500}, 0x300, 3},        // a loop behind a lead-in
+      {{0x100, 0x300, 0x500}, 0x301, 3},        // back to the same header word, misaligned
+      {{0x1FFFFC, 0x4, 0x8}, 0x1FFFFC, 3},      // round the end of RAM
+  };
+  for (uint8_t fix : {setting::kDmaFixShort, setting::kDmaFixLong}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "fix " << int(fix) << ", " << c.addresses.size()
+                                      << " packets back to " << std::hex << c.back);
+      resetAllState();
+      setChainFix(fix);
+      for (size_t i = 0; i < c.addresses.size(); ++i)
+        ram.at(c.addresses[i]) = 0;  // no stale links from the previous case
+      for (size_t i = 0; i < c.addresses.size(); ++i) {
+        const uint32_t next = i + 1 < c.addresses.size() ? c.addresses[i + 1] : c.back;
+        ram.at(c.addresses[i]) = (1u << 24) | next;
+        ram.at((c.addresses[i] + 4) & 0x1FFFFC) = 0x12345678u;
+      }
+      loadImage(0, 0, 1024, 512);
+      dmaChain(ram.data(), c.addresses[0]);
+      EXPECT_EQ(loadWordsTaken(), c.packets);
+      dmaChain(ram.data(), c.addresses[0]);
+      EXPECT_EQ(loadWordsTaken(), 2 * c.packets);
+    }
+  }
+}
+
+// A list that never comes back is walked to its end, however long, up to the packet limit:
+// limit + 2 packets at "Short".
+TEST_F(DmaTest, ChainThatNeverComesBackEndsOnlyAtItsEndOrTheLimit) {
   struct Case {
     uint8_t fix;
+    uint32_t length;
     int packets;
-  } cases[] = {{setting::kDmaFixShort, 20002}, {setting::kDmaFixLong, 2000002}};
+  } cases[] = {{setting::kDmaFixShort, 30000, 20002},
+               {setting::kDmaFixShort, 20001, 20001},
+               {setting::kDmaFixLong, 200000, 200000},
+               {setting::kDmaFixDisabled, 200000, 200000}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fix " << int(c.fix) << ", " << c.length << " packets");
     resetAllState();
     setChainFix(c.fix);
-    loadImage(0, 0, 1024, 32767);  // room for 16 million words
-    packet(0x200, 0x200, {0x00000000u});
-    dmaChain(ram.data(), 0x200);
-    const int words = (32767 - gpu.loadRowsLeft) * 512 + (1024 - gpu.loadColumnsLeft) / 2;
-    EXPECT_EQ(words, c.packets);
+    for (uint32_t i = 0; i < c.length; ++i) {
+      const uint32_t address = 0x1000 + 8 * i;
+      ram.at(address) = (1u << 24) | (i + 1 < c.length ? address + 8 : 0xFFFFFF);
+      ram.at(address + 4) = 0x12345678u;
+    }
+    loadImage(0, 0, 1024, 512);
+    dmaChain(ram.data(), 0x1000);
+    EXPECT_EQ(loadWordsTaken(), c.packets);
+    // The long walk forgot its packets: a loop is still cut where it comes back.
+    if (c.fix != setting::kDmaFixDisabled) {
+      ram.at(0x1000) = (1u << 24) | 0x1000;
+      const int before = loadWordsTaken();
+      dmaChain(ram.data(), 0x1000);
+      EXPECT_EQ(loadWordsTaken(), before + 1);
+    }
   }
 }
 
@@ -170,7 +227,7 @@ TEST_F(DmaTest, WholeImageSliceMatchesWordByWordSlices) {
     loadImage(c.x, c.y, c.w, c.h);
     for (int i = 0; i < c.firstWords; ++i) dmaSliceIn(ram.data(), 100 + uint32_t(i), 1);
     dmaSliceIn(ram.data(), 100 + uint32_t(c.firstWords), words - uint32_t(c.firstWords));
-    EXPECT_EQ(gpu.writeMode, 0u);
+    EXPECT_EQ(gpu.writeMode, WriteMode::commands);
     const std::vector<uint16_t> whole(vram.data(), vram.data() + kVramPixels);
 
     resetAllState();
@@ -180,17 +237,18 @@ TEST_F(DmaTest, WholeImageSliceMatchesWordByWordSlices) {
   }
 }
 
-TEST_F(DmaTest, WholeImageSliceCutsRowsAtTheRightEdge) {
+TEST_F(DmaTest, WholeImageSliceWrapsRowsAtTheRightEdge) {
   for (uint32_t i = 0; i < 8; ++i) ram.words[i] = pair(uint16_t(1 + 2 * i), uint16_t(2 + 2 * i));
   loadImage(1020, 10, 8, 2);
   dmaSliceIn(ram.data(), 0, 8);
   for (int x = 0; x < 4; ++x) {
     EXPECT_EQ(px(1020 + x, 10), 1 + x);
-    EXPECT_EQ(px(1020 + x, 11), 9 + x);  // the second row starts 8 pixels on in the slice
+    EXPECT_EQ(px(x, 10), 5 + x);  // the rest of the row, at the start of the same row
+    EXPECT_EQ(px(1020 + x, 11), 9 + x);
+    EXPECT_EQ(px(x, 11), 13 + x);
   }
-  EXPECT_EQ(px(0, 11), 0);
   EXPECT_EQ(px(0, 12), 0);
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
 }
 
 TEST_F(DmaTest, SliceInStopsAtTheEndOfRam) {
@@ -200,19 +258,19 @@ TEST_F(DmaTest, SliceInStopsAtTheEndOfRam) {
   dmaSliceIn(ram.data(), kRamWords - 2, 512);  // asks for far more than RAM holds
   EXPECT_EQ(px(0, 0), 0x2222);
   EXPECT_EQ(px(3, 0), 0x3333);
-  EXPECT_EQ(gpu.loadColumnsLeft, 1020);
+  EXPECT_EQ(gpu.load.columnsLeft, 1020);
   dmaSliceIn(ram.data(), kRamWords, 4);
   dmaSliceIn(ram.data(), 0xFFFFFFFFu, 0xFFFFFFFFu);
-  EXPECT_EQ(gpu.loadColumnsLeft, 1020);
+  EXPECT_EQ(gpu.load.columnsLeft, 1020);
 }
 
 TEST_F(DmaTest, SliceInDropsAWordWithNothingLeftToLoad) {
-  gpu.writeMode = 1;  // as the DMA direction command may leave it
+  gpu.writeMode = WriteMode::imageLoad;  // as the DMA direction command may leave it
   ram.words[0] = 0x020000F8u;
   ram.words[1] = xy(0, 0);
   ram.words[2] = xy(1, 1);
   dmaSliceIn(ram.data(), 0, 3);
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
   EXPECT_FALSE(cardSync.cardFillWaiting);  // the fill's first word was dropped
   EXPECT_EQ(gpu.readLatch, 0u);
 }
@@ -232,7 +290,7 @@ TEST_F(DmaTest, SliceOutOfOneWordDeliversAWholeTwoPixelStore) {
   storeImage(4, 4, 2, 1);
   dmaSliceOut(ram.data(), 10, 1);
   EXPECT_EQ(ram.words[10], 0x5555AAAAu);
-  EXPECT_EQ(gpu.readMode, 0u);
+  EXPECT_EQ(gpu.readMode, ReadMode::latch);
   EXPECT_EQ(statusWord() & status::kReadyToSendVram, 0u);
 }
 
@@ -248,12 +306,12 @@ TEST_F(DmaTest, WholeImageSliceOutMatchesWordByWordSlices) {
     storeImage(c.x, c.y, c.w, c.h);
     for (int i = 0; i < c.firstWords; ++i) dmaSliceOut(ram.data(), uint32_t(i), 1);
     dmaSliceOut(ram.data(), uint32_t(c.firstWords), words - uint32_t(c.firstWords));
-    EXPECT_EQ(gpu.readMode, 0u);
+    EXPECT_EQ(gpu.readMode, ReadMode::latch);
     const std::vector<uint32_t> whole(ram.words.begin(), ram.words.begin() + words);
 
     storeImage(c.x, c.y, c.w, c.h);
     std::vector<uint32_t> single;
-    while (gpu.readMode == 1) single.push_back(readData());
+    while (gpu.readMode == ReadMode::imageStore) single.push_back(readData());
     EXPECT_EQ(whole, single);
   }
 }
@@ -272,9 +330,9 @@ TEST_F(DmaTest, SliceOutStopsAtTheEndOfRam) {
   storeImage(0, 0, 8, 1);
   dmaSliceOut(ram.data(), kRamWords - 1, 4);
   EXPECT_EQ(ram.words[kRamWords - 1], pair(px(0, 0), px(1, 0)));
-  EXPECT_EQ(gpu.storeColumnsLeft, 6);
+  EXPECT_EQ(gpu.store.columnsLeft, 6);
   dmaSliceOut(ram.data(), kRamWords + 3, 4);
-  EXPECT_EQ(gpu.storeColumnsLeft, 6);
+  EXPECT_EQ(gpu.store.columnsLeft, 6);
 }
 
 TEST_F(DmaTest, NullRamTransfersNothing) {
@@ -282,7 +340,7 @@ TEST_F(DmaTest, NullRamTransfersNothing) {
   EXPECT_EQ(dmaChain(nullptr, 0), 0);
   EXPECT_EQ(dmaSliceIn(nullptr, 0, 1), 0);
   EXPECT_EQ(dmaSliceOut(nullptr, 0, 1), 0);
-  EXPECT_EQ(gpu.writeMode, 1u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::imageLoad);
   EXPECT_NE(statusWord() & status::kReadyForCommand, 0u);
 }
 

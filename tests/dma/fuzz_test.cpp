@@ -241,7 +241,7 @@ void expectGpuAnswers() {
   for (uint32_t w : pixels) writeData(w);
   storeImage(100, 100, 4, 2);
   for (uint32_t w : pixels) EXPECT_EQ(readData(), w);
-  EXPECT_EQ(gpu.readMode, 0u);
+  EXPECT_EQ(gpu.readMode, ReadMode::latch);
 }
 
 TEST(DmaFuzzTest, RandomInputNeverBreaksTheGpu) {

@@ -22,7 +22,8 @@ TEST_F(ReadPortTest, IdleReadReturnsTheLatch) {
 }
 
 // Words delivered by single reads for stores of various shapes, pixel (x, y) holding
-// y * 1024 + x + 1 (so that 0 stands for "outside VRAM").
+// y * 1024 + x + 1. Rows that run past x = 1023 wrap to x = 0 of the same row, rows past
+// 511 to row 0.
 TEST_F(ReadPortTest, StoresDeliverPixelPairsAcrossRowEnds) {
   for (size_t i = 0; i < size_t(kVramPixels); ++i) vram[i] = static_cast<uint16_t>(i + 1);
   auto p = [](int x, int y) { return static_cast<uint16_t>(y * 1024 + x + 1); };
@@ -33,8 +34,11 @@ TEST_F(ReadPortTest, StoresDeliverPixelPairsAcrossRowEnds) {
       {0, 0, 3, 1, {pair(p(0, 0), p(1, 0)), pair(p(2, 0), 0)}},
       {5, 7, 1, 2, {pair(p(5, 7), p(5, 8))}},
       {2, 2, 3, 2, {pair(p(2, 2), p(3, 2)), pair(p(4, 2), p(2, 3)), pair(p(3, 3), p(4, 3))}},
-      {1022, 511, 4, 1, {pair(p(1022, 511), p(1023, 511)), 0}},  // past the end of VRAM
-      {0, -1, 2, 2, {0, pair(p(0, 0), p(1, 0))}},                // before its start
+      {1022, 511, 4, 1, {pair(p(1022, 511), p(1023, 511)), pair(p(0, 511), p(1, 511))}},
+      {0, -1, 2, 2, {pair(p(0, 511), p(1, 511)), pair(p(0, 0), p(1, 0))}},
+      {1023, 511, 3, 2, {pair(p(1023, 511), p(0, 511)), pair(p(1, 511), p(1023, 0)),
+                         pair(p(0, 0), p(1, 0))}},
+      {-1, 0, 1, 1, {p(1023, 0)}},
   };
   for (const Case& c : cases) {
     resetAllState();
@@ -46,7 +50,7 @@ TEST_F(ReadPortTest, StoresDeliverPixelPairsAcrossRowEnds) {
       EXPECT_EQ(readData(), c.words[i]) << "word " << i << ", case " << c.x << "," << c.y;
     }
     EXPECT_EQ(bits27(), 0u);
-    EXPECT_EQ(gpu.readMode, 0u);
+    EXPECT_EQ(gpu.readMode, ReadMode::latch);
     // Once ended, the port returns the last word again.
     EXPECT_EQ(readData(), c.words.back());
   }
@@ -62,7 +66,7 @@ TEST_F(ReadPortTest, BlockReadStopsAtTheEndOfTheStore) {
     EXPECT_EQ(dest[size_t(i)], pair(px(x, y), px(x + 1, y))) << i;
   }
   for (size_t i = 4; i < 10; ++i) EXPECT_EQ(dest[i], 0xDEADBEEFu) << i;
-  EXPECT_EQ(gpu.readMode, 0u);
+  EXPECT_EQ(gpu.readMode, ReadMode::latch);
   EXPECT_EQ(bits27(), 0u);
   EXPECT_EQ(gpu.readLatch, dest[3]);
 }
@@ -80,7 +84,7 @@ TEST_F(ReadPortTest, BlockReadsInPiecesMatchSingleReads) {
   fillPattern();
   storeImage(1015, 300, 13, 5);  // odd width across the right edge of VRAM
   std::vector<uint32_t> single;
-  while (gpu.readMode == 1) single.push_back(readData());
+  while (gpu.readMode == ReadMode::imageStore) single.push_back(readData());
   storeImage(1015, 300, 13, 5);
   std::vector<uint32_t> blocks(single.size() + 3, 0);
   readDataMem(blocks.data(), 5);
@@ -99,22 +103,22 @@ TEST_F(ReadPortTest, BlockReadTouchesNothingWithoutAStore) {
   EXPECT_EQ(statusWord(), before);
 
   // Read mode set with nothing to read (as the DMA direction command may leave it).
-  gpu.readMode = 1;
+  gpu.readMode = ReadMode::imageStore;
   readDataMem(dest, 2);
-  EXPECT_EQ(gpu.readMode, 0u);
+  EXPECT_EQ(gpu.readMode, ReadMode::latch);
   EXPECT_EQ(dest[0], 7u);
 
   storeImage(0, 0, 2, 1);
   readDataMem(dest, 0);
   readDataMem(nullptr, 4);
-  EXPECT_EQ(gpu.readMode, 1u);
+  EXPECT_EQ(gpu.readMode, ReadMode::imageStore);
   EXPECT_NE(statusWord() & status::kReadyForCommand, 0u);
 }
 
 TEST_F(ReadPortTest, StoreWithNoAreaEndsAtTheFirstRead) {
   storeImage(0, 0, -4, 3);
   EXPECT_EQ(readData(), xy(-4, 3));  // the latch still holds the command's last word
-  EXPECT_EQ(gpu.readMode, 0u);
+  EXPECT_EQ(gpu.readMode, ReadMode::latch);
   EXPECT_EQ(bits27(), 0u);
 }
 

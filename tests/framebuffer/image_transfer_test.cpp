@@ -235,7 +235,7 @@ TEST_F(ImageTransferTest, LoadsAndMovesIntoTheShownAreaArmTheUpload) {
   loadImage(100, 100, 16, 16);
   EXPECT_TRUE(gpu.uploadPending);
   EXPECT_TRUE(gpu.frameDrawn);
-  EXPECT_EQ(gpu.writeMode, 1u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::imageLoad);
   EXPECT_TRUE(uploadRect().valid);
 
   resetAllState();
@@ -297,22 +297,55 @@ TEST_F(ImageTransferTest, TwentyFourBitDisplayOnlyCountsTheLoad) {
   loadImage(0, 0, 16, 16);
   EXPECT_TRUE(gpu.frameDrawn);
   EXPECT_FALSE(gpu.uploadPending);
-  EXPECT_EQ(gpu.writeMode, 1u);
-  EXPECT_EQ(gpu.loadColumnsLeft, 16);
+  EXPECT_EQ(gpu.writeMode, WriteMode::imageLoad);
+  EXPECT_EQ(gpu.load.columnsLeft, 16);
 }
 
-TEST_F(ImageTransferTest, LoadAndStoreTakeTheirRectangleRaw) {
+// The position wraps into VRAM at once; the rectangle keeps the command's x and y, and a
+// size beyond VRAM is taken as the console takes it.
+TEST_F(ImageTransferTest, LoadAndStoreStartAtTheirWrappedPosition) {
   loadImage(-5, 600, 7, -3);
-  EXPECT_EQ(gpu.loadPos, 600 * 1024 - 5);
-  EXPECT_EQ(gpu.loadColumnsLeft, 7);
-  EXPECT_EQ(gpu.loadRowsLeft, -3);
+  EXPECT_EQ(gpu.load.pos, 88 * 1024 + 1019);
+  EXPECT_EQ(gpu.load.rect.x, -5);
+  EXPECT_EQ(gpu.load.rect.y, 600);
+  EXPECT_EQ(gpu.load.columnsLeft, 7);
+  EXPECT_EQ(gpu.load.rowsLeft, -3);
   resetAllState();
-  storeImage(1020, 3, 9, 2);
-  EXPECT_EQ(gpu.readMode, 1u);
-  EXPECT_EQ(gpu.storePos, 3 * 1024 + 1020);
-  EXPECT_EQ(gpu.storeColumnsLeft, 9);
-  EXPECT_EQ(gpu.storeRowsLeft, 2);
+  storeImage(1020, 3, 0x7FFF, 513);
+  EXPECT_EQ(gpu.readMode, ReadMode::imageStore);
+  EXPECT_EQ(gpu.store.pos, 3 * 1024 + 1020);
+  EXPECT_EQ(gpu.store.columnsLeft, 1023);
+  EXPECT_EQ(gpu.store.rowsLeft, 1);
   EXPECT_NE(statusWord() & status::kReadyToSendVram, 0u);
+}
+
+// A load that wraps at the edges of VRAM is uploaded where it lands: the part that wraps
+// into the shown area arms the upload, and the upload rectangle covers it.
+TEST_F(ImageTransferTest, WrappedLoadsArmTheUploadForTheirWrappedPart) {
+  struct Case {
+    int x, y, w, h;
+    int16_t x1, y1, x2, y2;
+  } cases[] = {
+      {1000, 10, 48, 2, 0, 10, 24, 12},    // right edge: x 0..23 of rows 10, 11 are shown
+      {10, 500, 4, 20, 10, 0, 14, 8},      // bottom edge: rows 0..7
+      {1020, 510, 8, 4, 0, 0, 4, 2},       // both
+      {-8, -2, 16, 4, 0, 0, 8, 2},         // a position before the start of VRAM
+      {200, 100, 0x7FFF, 1, 0, 100, 256, 101},  // 1023 wide: reaches round to x 198
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+    resetAllState();  // shown area 0,0 256x240
+    loadImage(c.x, c.y, c.w, c.h);
+    EXPECT_TRUE(gpu.uploadPending);
+    const UploadRect& r = uploadRect();
+    ASSERT_TRUE(r.valid);
+    EXPECT_EQ((std::vector<int>{r.x1, r.y1, r.x2, r.y2}),
+              (std::vector<int>{c.x1, c.y1, c.x2, c.y2}));
+  }
+  // Wholly off the shown area even after the wrap: nothing to upload.
+  resetAllState();
+  loadImage(1000, 300, 24, 8);
+  EXPECT_FALSE(gpu.uploadPending);
 }
 
 }  // namespace

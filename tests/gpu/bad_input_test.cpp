@@ -17,7 +17,7 @@
 namespace {
 
 void expectPortConsistent() {
-  ASSERT_LE(gpu.writeMode, 1u);
+  ASSERT_LE(gpu.writeMode, WriteMode::imageLoad);
   ASSERT_LE(gpu.cmdWordsReceived, static_cast<uint32_t>(kCmdBufferWords));
   if (gpu.cmdWordsExpected == 0)
     ASSERT_EQ(gpu.cmdWordsReceived, 0u);
@@ -92,13 +92,13 @@ TEST(DataPortBadInput, PortStillLoadsAfterGarbage) {
   // in progress: zero words are its words, and in command state a zero word is ignored.
   writeStatus(0x04000000);
   for (int k = 0; k < kCmdBufferWords && gpu.cmdWordsExpected != 0; ++k) writeData(0);
-  ASSERT_EQ(gpu.writeMode, 0u);
+  ASSERT_EQ(gpu.writeMode, WriteMode::commands);
   ASSERT_EQ(gpu.cmdWordsExpected, 0u);
   const uint32_t load[] = {0xA0000000, (100u << 16) | 200u, (1u << 16) | 2u, 0xBEEF1234};
   writeDataMem(load, 4);
   EXPECT_EQ(vram[100 * 1024 + 200], 0x1234);
   EXPECT_EQ(vram[100 * 1024 + 201], 0xBEEF);
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
 }
 
 // Data words, control words, status and data reads and freeze records of random contents
@@ -141,8 +141,8 @@ TEST(DataPortBadInput, MixedPortsControlAndFreeze) {
       }
     }
     if (i < stream.size() && rng() % 2) writeData(stream[i++]);
-    ASSERT_LE(gpu.writeMode, 1u);
-    ASSERT_LE(gpu.readMode, 1u);
+    ASSERT_LE(gpu.writeMode, WriteMode::imageLoad);
+    ASSERT_LE(gpu.readMode, ReadMode::imageStore);
     ASSERT_LE(gpu.cmdWordsReceived, static_cast<uint32_t>(kCmdBufferWords));
   }
   // Still answering: an information request replies through the latch once no store runs.

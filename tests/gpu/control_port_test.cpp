@@ -152,14 +152,17 @@ TEST_F(ControlPortTest, DisplayEnableAndReEnableUploadOnlyWhenNothingDrawn) {
 }
 
 TEST_F(ControlPortTest, DmaDirectionSetsModesAndStatus) {
-  struct { uint32_t d; uint32_t write, read; } cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {3, 0, 1}};
+  using enum WriteMode;
+  using enum ReadMode;
+  struct { uint32_t d; WriteMode write; ReadMode read; } cases[] = {
+      {0, commands, latch}, {1, commands, latch}, {2, imageLoad, latch}, {3, commands, imageStore}};
   for (auto& c : cases) {
-    gpu.loadColumnsLeft = 5;
+    gpu.load.columnsLeft = 5;
     writeStatus(0x04000000 | c.d | 0xFFFFFC);
     EXPECT_EQ(gpu.writeMode, c.write);
     EXPECT_EQ(gpu.readMode, c.read);
     EXPECT_EQ(statusWord() & status::kDmaDirection, c.d << 29);
-    EXPECT_EQ(gpu.loadColumnsLeft, 5);  // counters untouched
+    EXPECT_EQ(gpu.load.columnsLeft, 5);  // counters untouched
   }
 }
 

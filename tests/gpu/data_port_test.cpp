@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "gpu/control_port.h"
 #include "gpu/data_port.h"
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
@@ -16,13 +17,11 @@ class DataPortTest : public ::testing::Test {
   void SetUp() override { resetAllState(); }
 };
 
-// Puts the port into image-load state as the image-load command does.
+// Puts the port into image-load state with an image-load command.
 void startLoad(int16_t x, int16_t y, int16_t w, int16_t h) {
-  gpu.loadRect = {x, y, w, h};
-  gpu.writeMode = 1;
-  gpu.loadPos = int32_t{y} * 1024 + x;
-  gpu.loadColumnsLeft = w;
-  gpu.loadRowsLeft = h;
+  writeData(0xA0000000u);
+  writeData(static_cast<uint16_t>(x) | uint32_t{static_cast<uint16_t>(y)} << 16);
+  writeData(static_cast<uint16_t>(w) | uint32_t{static_cast<uint16_t>(h)} << 16);
 }
 
 uint32_t pair(uint16_t p0, uint16_t p1) { return p0 | (uint32_t{p1} << 16); }
@@ -143,9 +142,9 @@ TEST_F(DataPortTest, OddWidthLoadCarriesPixelOneIntoTheNextRow) {
   startLoad(10, 20, 3, 2);
   writeData(pair(1, 2));
   writeData(pair(3, 4));
-  EXPECT_EQ(gpu.writeMode, 1u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::imageLoad);
   writeData(pair(5, 6));
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
   EXPECT_EQ(px(10, 20), 1);
   EXPECT_EQ(px(11, 20), 2);
   EXPECT_EQ(px(12, 20), 3);
@@ -154,41 +153,43 @@ TEST_F(DataPortTest, OddWidthLoadCarriesPixelOneIntoTheNextRow) {
   EXPECT_EQ(px(12, 21), 6);
   EXPECT_EQ(px(13, 20), 0);
   EXPECT_EQ(px(13, 21), 0);
-  EXPECT_EQ(gpu.loadPos, 0);
-  EXPECT_EQ(gpu.loadRect.width, 0);
+  EXPECT_EQ(gpu.load.pos, 0);
+  EXPECT_EQ(gpu.load.rect.width, 0);
 }
 
 TEST_F(DataPortTest, WordAfterLastPixelOfOddLoadDropsItsSecondPixel) {
   startLoad(0, 0, 1, 1);
   writeData(pair(7, 9));
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
   EXPECT_EQ(px(0, 0), 7);
   EXPECT_EQ(px(0, 1), 0);
   EXPECT_EQ(px(1, 0), 0);
 }
 
-TEST_F(DataPortTest, LoadPastRightEdgeContinuesOnNextVramRow) {
+TEST_F(DataPortTest, LoadPastRightEdgeWrapsToTheStartOfItsRow) {
   startLoad(1020, 5, 8, 2);
   for (uint16_t i = 0; i < 8; ++i) writeData(pair(uint16_t(100 + 2 * i), uint16_t(101 + 2 * i)));
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(px(1020 + i, 5), 100 + i);
-    EXPECT_EQ(px(i, 6), 104 + i);      // row 0's last four pixels
+    EXPECT_EQ(px(i, 5), 104 + i);  // row 0's last four pixels, at the start of its own row
     EXPECT_EQ(px(1020 + i, 6), 108 + i);
-    EXPECT_EQ(px(i, 7), 112 + i);
+    EXPECT_EQ(px(i, 6), 112 + i);
+    EXPECT_EQ(px(i, 7), 0);
   }
 }
 
-TEST_F(DataPortTest, RowsBelowVramAreDroppedButConsumed) {
+TEST_F(DataPortTest, RowsBelowVramWrapToTheTop) {
   startLoad(100, 511, 4, 2);
   const uint32_t words[] = {pair(1, 2), pair(3, 4), pair(5, 6), pair(7, 8), 0xE3000000u};
   writeDataMem(words, 5);
   EXPECT_EQ(px(100, 511), 1);
   EXPECT_EQ(px(103, 511), 4);
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(px(100, 0), 5);
+  EXPECT_EQ(px(103, 0), 8);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
   EXPECT_EQ(gpu.readLatch, 0xE3000000u);
-  // Nothing beyond the last row of VRAM was touched, and the first row stays clean.
-  for (int x = 0; x < 1024; ++x) ASSERT_EQ(px(x, 0), 0) << x;
+  EXPECT_EQ(px(100, 1), 0);
 }
 
 TEST_F(DataPortTest, LoadWithNoAreaEndsOnItsFirstWord) {
@@ -197,33 +198,34 @@ TEST_F(DataPortTest, LoadWithNoAreaEndsOnItsFirstWord) {
     resetAllState();
     startLoad(r.x, r.y, r.width, r.height);
     writeData(pair(0x1111, 0x2222));
-    EXPECT_EQ(gpu.writeMode, 0u) << r.width << "x" << r.height;
+    EXPECT_EQ(gpu.writeMode, WriteMode::commands) << r.width << "x" << r.height;
     EXPECT_EQ(px(0, 0), 0) << r.width << "x" << r.height;
     EXPECT_EQ(gpu.cmdWordsExpected, 0u);
     writeData(0xE3000000);  // the port is in command state again
-    EXPECT_EQ(gpu.writeMode, 0u);
+    EXPECT_EQ(gpu.writeMode, WriteMode::commands);
   }
 }
 
 TEST_F(DataPortTest, LoadModeWithNothingLeftTakesTheWordAsACommand) {
-  gpu.writeMode = 1;  // as after a DMA-direction command with no load set up
+  gpu.writeMode = WriteMode::imageLoad;  // as after a DMA-direction command with no load set up
   writeData(0x2C000000);
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
   EXPECT_EQ(gpu.cmdWordsExpected, 9u);
 }
 
-TEST_F(DataPortTest, NegativePositionsWriteOnlyTheirPixelsInsideVram) {
-  startLoad(-4, 0, 8, 1);
+// Positions wrap as the console's address lines do: x = -4 is x = 1020 of the same row.
+TEST_F(DataPortTest, NegativePositionsWrapToTheFarEdge) {
+  startLoad(-4, -1, 8, 1);
   for (uint16_t i = 0; i < 4; ++i) writeData(pair(uint16_t(1 + 2 * i), uint16_t(2 + 2 * i)));
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(px(x, 0), 5 + x);
-  startLoad(1020, 511, 8, 1);
-  for (uint16_t i = 0; i < 4; ++i) writeData(pair(uint16_t(1 + 2 * i), uint16_t(2 + 2 * i)));
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(px(1020 + x, 511), 1 + x);
-  EXPECT_EQ(gpu.writeMode, 0u);
+  for (int x = 0; x < 4; ++x) {
+    EXPECT_EQ(px(1020 + x, 511), 1 + x);
+    EXPECT_EQ(px(x, 511), 5 + x);
+  }
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
 }
 
 // The block path must leave VRAM and the load state exactly as the word-by-word path does,
-// for loads anywhere (partly or wholly outside VRAM included) and blocks of any length.
+// for loads anywhere (across every edge of VRAM included) and blocks of any length.
 TEST_F(DataPortTest, BlockLoadsMatchWordByWordLoads) {
   std::mt19937 rng(20261222);
   std::vector<uint16_t> byWord(kVramPixels);
@@ -264,7 +266,7 @@ TEST_F(DataPortTest, ImageLoadCommandAndItsPixelsInOneBlock) {
   writeDataMem(block, 4);
   EXPECT_EQ(px(5, 7), 0x1234);
   EXPECT_EQ(px(6, 7), 0x5678);
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
   writeDataMem(block + 4, 1);  // a command word again, and one that is ignored
   EXPECT_EQ(gpu.cmdWordsExpected, 0u);
   EXPECT_EQ(px(7, 7), 0);
@@ -272,11 +274,11 @@ TEST_F(DataPortTest, ImageLoadCommandAndItsPixelsInOneBlock) {
 
 TEST_F(DataPortTest, ImageLoadThroughSingleWords) {
   for (uint32_t w : {0xA0000000u, (3u << 16) | 2u, (2u << 16) | 3u}) writeData(w);
-  EXPECT_EQ(gpu.writeMode, 1u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::imageLoad);
   writeData(pair(1, 2));
   writeData(pair(3, 4));
   writeData(pair(5, 6));
-  EXPECT_EQ(gpu.writeMode, 0u);
+  EXPECT_EQ(gpu.writeMode, WriteMode::commands);
   const uint16_t expected[2][3] = {{1, 2, 3}, {4, 5, 6}};
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(px(2 + x, 3 + y), expected[y][x]) << x << "," << y;
@@ -301,6 +303,60 @@ TEST_F(DataPortTest, CommandSizeIsTakenWhenTheFirstWordArrives) {
   EXPECT_EQ(gpu.cmdWordsExpected, static_cast<uint32_t>(kCmdBufferWords));
   for (int i = 1; i < kCmdBufferWords; ++i) writeData(0x33);
   EXPECT_EQ(gpu.cmdWordsExpected, 0u);
+}
+
+// Sizes up to 1024 x 512 are taken as given; larger ones as the console takes them, width
+// ((w - 1) & 0x3FF) + 1 and height ((h - 1) & 0x1FF) + 1. The load ends after exactly that
+// many pixels and the next word is a command again.
+TEST_F(DataPortTest, LoadSizesBeyondVramAreTakenAsTheConsoleTakesThem) {
+  struct Case {
+    int16_t w, h;
+    int pixels;
+  } cases[] = {{1024, 512, 1024 * 512}, {1025, 1, 1},        {1, 513, 1},
+               {0x7FFF, 0x7FFF, 1023 * 511}, {2048, 1024, 1024 * 512}, {3, 1023, 3 * 511}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    resetAllState();
+    startLoad(0, 0, c.w, c.h);
+    const std::vector<uint32_t> words(size_t(c.pixels + 1) / 2, 0x7FFF7FFFu);
+    writeDataMem(words.data(), static_cast<int32_t>(words.size()) - 1);
+    EXPECT_EQ(gpu.writeMode, WriteMode::imageLoad);
+    writeDataMem(words.data(), 1);
+    EXPECT_EQ(gpu.writeMode, WriteMode::commands);
+    writeData(0xE3000000u | (7u << 10) | 9u);  // a command again
+    EXPECT_EQ(display.drawLeft, 9);
+  }
+}
+
+// A reset (GP1 0x00) or a command-buffer reset (GP1 0x01) ends a load or a store in
+// progress and drops a half-built command, so the game's next words are commands again.
+TEST_F(DataPortTest, ResetsEndTransfersAndDropAHalfBuiltCommand) {
+  for (uint32_t reset : {0x00000000u, 0x01000000u}) {
+    SCOPED_TRACE(testing::Message() << std::hex << reset);
+    resetAllState();
+    startLoad(0, 0, 0x7FFF, 0x7FFF);
+    writeData(pair(5, 6));
+    writeStatus(reset);
+    EXPECT_EQ(gpu.writeMode, WriteMode::commands);
+    writeData(0xE3000000u | 3u);
+    EXPECT_EQ(display.drawLeft, 3);
+    EXPECT_EQ(px(0, 0), 5);  // what arrived before the reset stays
+
+    writeData(0xC0000000u);  // a store, then a reset while it is read out
+    writeData(0);
+    writeData((2u << 16) | 2u);
+    EXPECT_NE(statusWord() & status::kReadyToSendVram, 0u);
+    writeStatus(reset);
+    EXPECT_EQ(gpu.readMode, ReadMode::latch);
+    EXPECT_EQ(statusWord() & status::kReadyToSendVram, 0u);
+
+    writeData(0x2C000000u);  // half a quad, then the reset
+    writeData(0);
+    writeStatus(reset);
+    writeData(0xE3000000u | 4u);
+    EXPECT_EQ(display.drawLeft, 4);
+    EXPECT_EQ(gpu.cmdWordsExpected, 0u);
+  }
 }
 
 }  // namespace

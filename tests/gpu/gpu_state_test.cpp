@@ -12,8 +12,8 @@ TEST(GpuState, InitResetRestoresDisplayAndStatusOnly) {
   vram[12345] = 0x7FFF;
   gpu.readLatch = 0xABCD;
   gpu.frameDrawn = true;
-  gpu.writeMode = 1;
-  gpu.loadRowsLeft = 3;
+  gpu.writeMode = WriteMode::imageLoad;
+  gpu.load.rowsLeft = 3;
   writeStatus(0x08000037);
   writeStatus(0x05000000 | (10u << 10) | 20u);
   display.drawRight = 639;
@@ -42,8 +42,8 @@ TEST(GpuState, InitResetRestoresDisplayAndStatusOnly) {
   EXPECT_EQ(vram[12345], 0x7FFF);
   EXPECT_EQ(gpu.readLatch, 0xABCDu);
   EXPECT_TRUE(gpu.frameDrawn);
-  EXPECT_EQ(gpu.writeMode, 1u);
-  EXPECT_EQ(gpu.loadRowsLeft, 3);
+  EXPECT_EQ(gpu.writeMode, WriteMode::imageLoad);
+  EXPECT_EQ(gpu.load.rowsLeft, 3);
 }
 
 TEST(GpuState, StatusWordFollowsItsHome) {

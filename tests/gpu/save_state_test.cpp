@@ -91,7 +91,7 @@ TEST_F(SaveStateTest, RoundTripRestoresVramAndDisplay) {
                      0x07000000u | (256u << 10) | 16u, 0x05000000u | (100u << 10) | 320u,
                      0x05000000u | (0u << 10) | 0u, 0x04000002u})
     writeStatus(w);
-  gpu.writeMode = 0;  // the direction word set it; the load is not part of the record
+  gpu.writeMode = WriteMode::commands;  // the direction word set it; the load is not part of the record
   fillVramPattern(3);
   const std::vector<uint16_t> savedVram(vram.pixels, vram.pixels + kVramPixels);
   const DisplayState savedDisplay = display;
@@ -121,7 +121,7 @@ TEST_F(SaveStateTest, RoundTripRestoresVramAndDisplay) {
   EXPECT_EQ(display.displayDisabled, savedDisplay.displayDisabled);
   EXPECT_EQ(display.pal, savedDisplay.pal);
   EXPECT_EQ(statusWord() & ~status::kFieldBit, savedStatus & ~status::kFieldBit);
-  EXPECT_EQ(gpu.writeMode, 1u);  // the DMA direction is replayed last
+  EXPECT_EQ(gpu.writeMode, WriteMode::imageLoad);  // the DMA direction is replayed last
   for (int n = 0; n < 256; ++n) {
     uint32_t w;
     std::memcpy(&w, rec + controlOffset(n), 4);
