@@ -7,6 +7,7 @@
 #include "host/host_interface.h"
 #include "host/render_context.h"
 #include "host/window_proc.h"
+#include "osd/osd.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
@@ -125,8 +126,7 @@ int32_t gpuInit() {
 
   if (l.glideReady && !initGlide()) return -1;
 
-  renderStats = RenderStats{};
-  resetTextureStats();
+  resetFrameStats();
   l.initialised = true;
   return l.glideReady ? 0 : -1;
 }
@@ -231,6 +231,6 @@ uint32_t gpuGetMode() {
          (gpu.readMode == ReadMode::imageStore ? 2u : 0u);
 }
 
-void gpuDisplayFlags(uint32_t flags) { lifecycle.displayFlags = flags; }
+void gpuDisplayFlags(uint32_t flags) { osdState.hostFlags = flags; }
 
 void gpuMakeSnapshot() { lifecycle.snapshotRequested = true; }

@@ -26,7 +26,6 @@ struct LifecycleState {
   bool aboutBusy = false;
   bool testBusy = false;
 
-  uint32_t displayFlags = 0;       // GPUdisplayFlags, shown by the on-screen display
   bool snapshotRequested = false;  // GPUmakeSnapshot; the next presented frame takes it
 };
 extern LifecycleState lifecycle;

@@ -11,6 +11,7 @@
 #include "render/vertex_pipeline.h"
 #include "host/host_interface.h"
 #include "host/port_entries.h"
+#include "osd/osd.h"
 #include "host/window_proc.h"
 #include "settings/settings.h"
 #include "host/host_fixture.h"
@@ -380,7 +381,7 @@ TEST_F(Lifecycle, ModesRoundTrip) {
 
 TEST_F(Lifecycle, SmallExportsOnlySetTheirFields) {
   gpuDisplayFlags(0x15);
-  EXPECT_EQ(lifecycle.displayFlags, 0x15u);
+  EXPECT_EQ(osdState.hostFlags, 0x15u);
   gpuMakeSnapshot();
   EXPECT_TRUE(lifecycle.snapshotRequested);
   EXPECT_TRUE(rec.calls().empty());

@@ -11,6 +11,7 @@
 #include "host/host_interface.h"
 #include "host/lifecycle.h"
 #include "host/render_context.h"
+#include "osd/osd.h"
 #include "softglide.h"
 #include "render/draw_env.h"
 #include "render/held_quad.h"
@@ -35,6 +36,8 @@ void resetAllState() {
   imageTransfer = ImageTransferState{};
   cardSync = CardSyncState{};
   pacing = PacingState{};
+  osdState = OsdState{};
+  osdLineY = 0;
   settingsRecords = SettingsRecords{};
   hotkeys = HotkeyTable{};
   settingsDerived = SettingsDerived{};
