@@ -1,6 +1,7 @@
-// VRAM image transfers beside memcpy of the same bytes in the same run: a 1024 x 512 load
-// through the slice fast path and through the data port's block entry, a 1024 x 512 store
-// through a slice, a full-VRAM fill and a 512 x 512 move. And a DMA chain of 100 000
+// VRAM image transfers beside the C library doing the same bytes in the same run: a
+// 1024 x 512 load through the slice fast path and through the data port's block entry and a
+// 1024 x 512 store through a slice beside memcpy, a full-VRAM fill beside memset (a fill
+// only writes), and a 512 x 512 move beside memcpy. And a DMA chain of 100 000
 // packets of environment commands, in packets per second.
 #include <benchmark/benchmark.h>
 
@@ -71,6 +72,16 @@ void BM_StoreSliceOut(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kImageBytes);
 }
 BENCHMARK(BM_StoreSliceOut);
+
+// The fill's baseline: memset writes the same bytes once, as the fill does.
+void BM_MemsetFill(benchmark::State& state) {
+  for (auto _ : state) {
+    std::memset(vram.data(), 0x34, kImageBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kImageBytes);
+}
+BENCHMARK(BM_MemsetFill);
 
 void BM_FillVram(benchmark::State& state) {
   for (auto _ : state) {

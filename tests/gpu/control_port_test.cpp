@@ -62,6 +62,36 @@ TEST_F(ControlPortTest, DisplayWidthTableAndModeBits) {
   EXPECT_EQ(prevDisplay.displayHeight, 480);
 }
 
+// A mode word that changes one field alone still rewrites the status bits of every field
+// and sets the field bit; switching the field back clears its bit again.
+TEST_F(ControlPortTest, DisplayModeChangingOneFieldRewritesItsStatusBits) {
+  const struct {
+    uint32_t toggle;  // the mode bits that change
+    uint32_t status;  // the status bits they stand for
+  } cases[] = {
+      {0x20, bit(22)},            // interlaced
+      {0x08, bit(20)},            // PAL
+      {0x10, bit(21)},            // 24-bit colour
+      {0x04, bit(19)},            // double height
+      {0x02, bit(18)},            // width 512 instead of 320
+      {0x40, bit(16)},            // width 384
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.toggle);
+    resetAllState();
+    statusWord() = status::kReset;
+    writeStatus(0x08000001);
+    const uint32_t base = status::kReset | bit(17);
+    statusWord() &= ~status::kFieldBit;
+    writeStatus(0x08000001 ^ c.toggle);
+    // Bit 1 of the word moves the width code from 1 to 3: both bits 17 and 18 are set.
+    EXPECT_EQ(statusWord(), base | c.status | bit(31));
+    statusWord() &= ~status::kFieldBit;
+    writeStatus(0x08000001);
+    EXPECT_EQ(statusWord(), base | bit(31));
+  }
+}
+
 TEST_F(ControlPortTest, DisplayRanges) {
   writeStatus(0x06000000 | (3168u << 12) | 608u);
   EXPECT_EQ(display.hRange, 256);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gpu/control_port.h"
+#include "gpu/data_port.h"
 #include "gpu/gpu_state.h"
 #include "gpu/save_state.h"
 #include "support/state_reset.h"
@@ -190,6 +191,15 @@ TEST_F(SaveStateTest, RandomRecordsNeverBreakTheGpu) {
     EXPECT_EQ(gpu.readLatch, 2u);
     (void)readStatus();
   }
+  // Still a GPU: a fill reaches VRAM, and a save then holds exactly what VRAM holds.
+  writeStatus(0x00000000);
+  for (uint32_t w : {0x0200FF00u, 0x00100020u, 0x00020010u}) writeData(w);
+  EXPECT_EQ(vram[16 * 1024 + 32], 0x03E0);
+  EXPECT_EQ(vram[17 * 1024 + 47], 0x03E0);
+  unsigned char* rec = buf.at(0);
+  putWord(rec, 0, kFreezeVersion);
+  ASSERT_EQ(freeze(kFreezeSave, rec), 1);
+  EXPECT_EQ(std::memcmp(rec + offsetof(FreezeRecord, vram), vram.pixels, sizeof vram.pixels), 0);
 }
 
 }  // namespace

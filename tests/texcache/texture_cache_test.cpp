@@ -358,7 +358,13 @@ TEST_F(TextureCacheTest, InvalidationOfAnyRectangleIsSafe) {
     for (int16_t y : values)
       for (int16_t w : values)
         for (int16_t h : values) invalidateTextureArea(x, y, w, h);
-  EXPECT_GT(texStats.statVramLoads, 0);
+  EXPECT_EQ(texStats.statVramLoads, 10000);  // every call counts as a VRAM write
+  // Among them are rectangles over all of VRAM: both pages are downloaded again when next
+  // used.
+  rec.clear();
+  draw(kDepth4, 0, 0, 255);
+  draw(kDepth4, 31, 0, 255);
+  EXPECT_EQ(rec.callsNamed("grTexDownloadMipMapLevelPartial").size(), 2u);
   // Empty rectangles change no rows; a negative start runs back into the row above.
   resetTextureCache();
   draw(kDepth4, 0, 0, 255);
