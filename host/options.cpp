@@ -13,6 +13,8 @@ void usage() {
       "  --frames N            retraces of the built-in demo (default 3)\n"
       "  --write-stream FILE   write the stream played as GPUDUMP v1r1\n"
       "  --out DIR             write vram.png, vram.raw and (with softglide) screen.png\n"
+      "  --frames-out DIR      write each presented frame (softglide's front buffer) as\n"
+      "                        DIR/frame-NNNN.png; its hash is printed in any case\n"
       "  --gp0-via MODE        mem (GPUwriteDataMem), port (GPUwriteData), slice\n"
       "                        (GPUdmaSliceIn) or chain (GPUdmaChain); reads follow\n"
       "  --no-open             play without GPUopen (the ports open on demand)\n"
@@ -53,6 +55,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
       if (!value(o.writeStream)) return false;
     } else if (a == "--out") {
       if (!value(o.out)) return false;
+    } else if (a == "--frames-out") {
+      if (!value(o.framesOut)) return false;
     } else if (a == "--frames") {
       if (!value(v)) return false;
       char* end = nullptr;

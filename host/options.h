@@ -27,6 +27,7 @@ struct Options {
   std::string checkDump;     // the file --check-dump checks
   std::string writeStream;   // where to write the stream played
   std::string out;           // folder for the pictures; empty: none
+  std::string framesOut;     // folder for a PNG of each presented frame; empty: none
   int frames = 3;
   Delivery delivery = Delivery::mem;
   bool open = true;

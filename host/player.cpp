@@ -7,6 +7,7 @@
 
 #include "demo_stream.h"
 #include "host_window.h"
+#include "pictures.h"
 
 namespace host {
 
@@ -109,7 +110,14 @@ void Player::play(const Packet& p) {
       std::size_t count = 0;
       if (!readCount(p, count)) break;
       std::vector<std::uint32_t> got = read(count);
-      (p.type == kPacketReadback ? stats.readbackWords : stats.readWords) += got.size();
+      if (p.type == kPacketDiscardRead) {
+        stats.readWords += got.size();
+        break;
+      }
+      // What a read-back hands back: its hash, so that replays can be compared.
+      stats.readbackWords += got.size();
+      std::printf("read back %zu words: %016llx\n", got.size(),
+                  static_cast<unsigned long long>(fnv1a64(got.data(), got.size() * 4)));
       break;
     }
     case kPacketInterlaceField:

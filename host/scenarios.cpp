@@ -125,7 +125,10 @@ int play(PluginApi& api, const Options& o) {
   }
   std::printf("GPUinit: %d\n", player.init());
   fullSpeed(api, o);
+  FrameWatcher frames(o);
+  frames.attach();
   if (o.open) std::printf("GPUopen: %d\n", player.open(window));
+  frames.check(0);
   std::size_t snapshotAt = o.snapshot ? lastRetrace(packets) : packets.size() + 1;
   std::vector<bool> snapshotsBefore = existingSnapshots();
   player.prepare(packets);
@@ -142,6 +145,7 @@ int play(PluginApi& api, const Options& o) {
       }
     }
     player.play(packets[i]);
+    frames.check(player.stats.vsyncs);
   }
   if (snapshotAt == packets.size()) api.GPUmakeSnapshot();  // no retrace: asked at the end
   const Stats& s = player.stats;
@@ -156,10 +160,13 @@ int play(PluginApi& api, const Options& o) {
   std::printf("GPUreadStatus: 0x%08X\n", api.GPUreadStatus());
 
   int status = 0;
+  std::vector<std::uint8_t> record;
+  bool saved = saveFreeze(api, record);
+  if (saved) printVramHash(record);
+  else std::printf("vram: GPUfreeze did not save\n");
   if (!o.out.empty()) {
     writeScreen(o);
-    std::vector<std::uint8_t> record;
-    if (!saveFreeze(api, record)) {
+    if (!saved) {
       std::fprintf(stderr, "kestrine-host: GPUfreeze did not save; no VRAM pictures\n");
       status = 1;
     } else if (!writeVram(o, record)) {

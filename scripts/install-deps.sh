@@ -3,7 +3,7 @@
 # Only what is missing is installed. KESTRINE_DEPS=native skips the Windows toolchain and
 # Wine (enough for the demo).
 set -euo pipefail
-want=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev console-data)
+want=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev console-data python3)
 if [ "${KESTRINE_DEPS:-all}" != "native" ]; then
   want+=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth clang libclang-rt-14-dev)
 fi
