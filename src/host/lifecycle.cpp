@@ -14,6 +14,7 @@
 #include "settings/settings.h"
 #include "softraster/softraster.h"
 #include "texcache/texture_cache.h"
+#include "tools/system_report.h"
 
 LifecycleState lifecycle;
 
@@ -134,6 +135,7 @@ int32_t gpuInit() {
 int32_t gpuOpen(platform::WindowHandle window) {
   LifecycleState& l = lifecycle;
   l.hostWindow = window;
+  buildSystemReport(window);
   if (!l.glideReady) return -1;
 
   // A second GPUopen before GPUclose must not overwrite what the first one saved.
@@ -166,6 +168,7 @@ int32_t gpuClose() {
   }
   if (!closeContextForHost()) return -1;
   restoreWindow(l.hostWindow);
+  releaseReports();
   return 0;
 }
 

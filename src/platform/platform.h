@@ -279,9 +279,9 @@ bool osVersion(OsVersion* out);
 std::uint64_t totalPhysicalMemory();
 // The process's processor-affinity mask (0 when it cannot be had).
 std::uint64_t processAffinityMask();
-// Runs CPUID with the given leaf; false (registers zeroed) where the processor has no such
-// instruction or it is not an x86.
-bool cpuid(std::uint32_t leaf, std::uint32_t registers[4]);
+// Runs CPUID with the given leaf (and subleaf, in ECX); false (registers zeroed) where the
+// processor has no such instruction or leaf, or it is not an x86. Registers: EAX, EBX, ECX, EDX.
+bool cpuid(std::uint32_t leaf, std::uint32_t registers[4], std::uint32_t subleaf = 0);
 // The time-stamp counter; 0 where there is none.
 std::uint64_t readTimeStampCounter();
 // The DirectX generation installed, probed step by step through the DirectX libraries

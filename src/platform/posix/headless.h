@@ -62,6 +62,20 @@ using TestClock = std::uint64_t (*)();
 // Stands in for a sleep while the test clock runs (typically advancing it).
 using TestSleep = void (*)(std::uint32_t microseconds);
 
+// A processor for the system report's tests: answers CPUID in place of the machine (false:
+// no such leaf).
+using TestCpuid = bool (*)(std::uint32_t leaf, std::uint32_t subleaf, std::uint32_t registers[4]);
+
+// System facts a test puts in place of the machine's, for the system report.
+struct TestSystem {
+  bool osVersionSet = false;  // osVersion answers `osVersion` instead of failing
+  OsVersion osVersion;
+  std::string processFileName;       // non-empty: the running program's path
+  std::uint64_t physicalMemory = 0;  // non-zero: total physical memory in bytes
+  std::uint64_t affinityMask = 0;    // non-zero: the process's affinity mask
+  TestCpuid cpuid = nullptr;
+};
+
 struct HeadlessState {
   // Virtual windows by handle value. A handle the backend has not seen (made up by a host in
   // another module) becomes a window with the defaults above on first use.
@@ -87,6 +101,7 @@ struct HeadlessState {
   std::vector<int> dialogsShown;
   HeadlessDialog lastDialog;
   void* resourceModule = nullptr;
+  TestSystem system;
   // The registry hive; loaded from its file at the first registry call.
   RegistryHive hive;
 };

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/headless.h"
 
 namespace platform {
 
@@ -160,7 +161,14 @@ bool processFileName(char* out, std::size_t size) {
   if (!out || size == 0) return false;
   out[0] = '\0';
   char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  ssize_t n;
+  if (!headless.system.processFileName.empty()) {
+    const std::string& fake = headless.system.processFileName;
+    n = static_cast<ssize_t>(fake.size() < sizeof buffer - 1 ? fake.size() : sizeof buffer - 1);
+    std::memcpy(buffer, fake.data(), static_cast<std::size_t>(n));
+  } else {
+    n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  }
   if (n <= 0 || static_cast<std::size_t>(n) + 1 > size) return false;
   std::memcpy(out, buffer, static_cast<std::size_t>(n));
   out[n] = '\0';

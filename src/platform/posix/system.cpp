@@ -1,5 +1,5 @@
 // System facts on POSIX. There is no Windows version to report; the processor and memory
-// facts are the machine's own.
+// facts are the machine's own, unless a test put others in place (headless.system).
 #include <cstring>
 
 #include <sched.h>
@@ -11,15 +11,18 @@
 #endif
 
 #include "platform/platform.h"
+#include "platform/posix/headless.h"
 
 namespace platform {
 
 bool osVersion(OsVersion* out) {
-  if (out) *out = OsVersion{};
-  return false;
+  if (!out) return false;
+  *out = headless.system.osVersionSet ? headless.system.osVersion : OsVersion{};
+  return headless.system.osVersionSet;
 }
 
 std::uint64_t totalPhysicalMemory() {
+  if (headless.system.physicalMemory) return headless.system.physicalMemory;
   long pages = ::sysconf(_SC_PHYS_PAGES);
   long pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return 0;
@@ -27,6 +30,7 @@ std::uint64_t totalPhysicalMemory() {
 }
 
 std::uint64_t processAffinityMask() {
+  if (headless.system.affinityMask) return headless.system.affinityMask;
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
@@ -36,14 +40,19 @@ std::uint64_t processAffinityMask() {
   return mask;
 }
 
-bool cpuid(std::uint32_t leaf, std::uint32_t registers[4]) {
+bool cpuid(std::uint32_t leaf, std::uint32_t registers[4], std::uint32_t subleaf) {
   if (!registers) return false;
   std::memset(registers, 0, 4 * sizeof registers[0]);
+  if (headless.system.cpuid) {
+    if (headless.system.cpuid(leaf, subleaf, registers)) return true;
+    std::memset(registers, 0, 4 * sizeof registers[0]);
+    return false;
+  }
 #if defined(__i386__) || defined(__x86_64__)
   unsigned top = __get_cpuid_max(leaf & 0x80000000u, nullptr);
   if (top == 0 || leaf > top) return false;
   unsigned a, b, c, d;
-  __cpuid_count(leaf, 0, a, b, c, d);
+  __cpuid_count(leaf, subleaf, a, b, c, d);
   registers[0] = a;
   registers[1] = b;
   registers[2] = c;
@@ -51,6 +60,7 @@ bool cpuid(std::uint32_t leaf, std::uint32_t registers[4]) {
   return true;
 #else
   (void)leaf;
+  (void)subleaf;
   return false;
 #endif
 }

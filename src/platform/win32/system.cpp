@@ -46,14 +46,14 @@ std::uint64_t processAffinityMask() {
   return process;
 }
 
-bool cpuid(std::uint32_t leaf, std::uint32_t registers[4]) {
+bool cpuid(std::uint32_t leaf, std::uint32_t registers[4], std::uint32_t subleaf) {
   if (!registers) return false;
   std::memset(registers, 0, 4 * sizeof registers[0]);
   // On a 32-bit build this also probes for the instruction (the flags register's ID bit).
   unsigned top = __get_cpuid_max(leaf & 0x80000000u, nullptr);
   if (top == 0 || leaf > top) return false;
   unsigned a, b, c, d;
-  __cpuid_count(leaf, 0, a, b, c, d);
+  __cpuid_count(leaf, subleaf, a, b, c, d);
   registers[0] = a;
   registers[1] = b;
   registers[2] = c;
