@@ -22,6 +22,7 @@
 #include "softraster/softraster.h"
 #include "texcache/texture_cache.h"
 #include "texcache/texture_memory.h"
+#include "tools/system_report.h"
 #ifndef _WIN32
 #include "platform/posix/headless.h"
 #endif
@@ -66,6 +67,8 @@ void resetAllState() {
   renderContext = RenderContext{};
   contextMachine = ContextMachine{};
   wireGpuEvents();  // the table as library load fills it
+  releaseReports();
+  forgetCpuInfo();
   resetGlideBinding();  // releases a bound library or provider, every slot inert
   sgReset();            // softglide: no context, card model from the environment, trace off
 #ifndef _WIN32
