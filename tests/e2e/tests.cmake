@@ -136,3 +136,10 @@ if(WIN32 AND TARGET e2e_platform_win32_test)
   target_sources(e2e_platform_win32_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/platform_dialog.rc)
   set_tests_properties(e2e_platform_win32_test PROPERTIES RESOURCE_LOCK e2e_registry)
 endif()
+
+# Snapshots into a SNAP folder nobody may write into: nothing is written, nothing is said.
+if(WIN32 AND TARGET e2e_snapshot_win32_test)
+  add_test(NAME e2e_snapshot_readonly
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/snapshot_readonly.sh $<TARGET_FILE:e2e_snapshot_win32_test>)
+  set_tests_properties(e2e_snapshot_readonly PROPERTIES FIXTURES_REQUIRED wine_prefix)
+endif()
