@@ -5,6 +5,7 @@
 #include "framebuffer/card_sync.h"
 #include "gpu/gpu_events.h"
 #include "gpu/gpu_state.h"
+#include "host/config_switch.h"
 #include "host/context_state.h"
 #include "host/host_interface.h"
 #include "host/render_context.h"
@@ -62,4 +63,5 @@ void wireGpuEvents() {
   e.videoTimingChanged = updateFrameRate;
   e.vramReplaced = resetTextureCache;
   e.contextWanted = openContextOnDemand;
+  presentHooks.switchConfiguration = switchConfiguration;
 }

@@ -1,6 +1,7 @@
 #include "host/lifecycle.h"
 
 #include "display/frame_pacing.h"
+#include "display/frame_present.h"
 #include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
 #include "host/context_state.h"
@@ -236,4 +237,5 @@ uint32_t gpuGetMode() {
 
 void gpuDisplayFlags(uint32_t flags) { osdState.hostFlags = flags; }
 
-void gpuMakeSnapshot() { lifecycle.snapshotRequested = true; }
+// The next presented frame takes the snapshot.
+void gpuMakeSnapshot() { frameState.snapshotRequested = true; }

@@ -26,7 +26,6 @@ struct LifecycleState {
   bool aboutBusy = false;
   bool testBusy = false;
 
-  bool snapshotRequested = false;  // GPUmakeSnapshot; the next presented frame takes it
 };
 extern LifecycleState lifecycle;
 

@@ -1,5 +1,6 @@
 #include "host/port_entries.h"
 
+#include "display/frame_present.h"
 #include "gpu/control_port.h"
 #include "gpu/data_port.h"
 #include "gpu/dma.h"
@@ -50,7 +51,9 @@ int32_t portDmaSliceOut(uint32_t* ram, uint32_t index, uint32_t count) {
 int32_t portFreeze(uint32_t type, void* record) { return freeze(type, record); }
 
 void portUpdateLace() {
-  // While the context is deferred the retrace does nothing: only a port access opens it.
+  countRetrace();
+  // While the context is deferred the retrace does nothing more: only a port access opens it.
   if (contextDeferred()) return;
   openContextOnDemand();
+  presentOnRetrace();
 }

@@ -3,6 +3,7 @@
 #include "host/context_state.h"
 #include "host/lifecycle.h"
 
+#include "display/frame_present.h"
 #include "gpu/control_port.h"
 #include "gpu/dma.h"
 #include "gpu/gpu_state.h"
@@ -14,6 +15,7 @@
 #include "osd/osd.h"
 #include "host/window_proc.h"
 #include "settings/settings.h"
+#include "display/frame_present.h"
 #include "host/host_fixture.h"
 
 namespace {
@@ -383,7 +385,7 @@ TEST_F(Lifecycle, SmallExportsOnlySetTheirFields) {
   gpuDisplayFlags(0x15);
   EXPECT_EQ(osdState.hostFlags, 0x15u);
   gpuMakeSnapshot();
-  EXPECT_TRUE(lifecycle.snapshotRequested);
+  EXPECT_TRUE(frameState.snapshotRequested);
   EXPECT_TRUE(rec.calls().empty());
 }
 

@@ -1,6 +1,7 @@
 #include "support/state_reset.h"
 
 #include "display/frame_pacing.h"
+#include "display/frame_present.h"
 #include "framebuffer/card_sync.h"
 #include "framebuffer/image_transfer.h"
 #include "gpu/dispatch.h"
@@ -36,6 +37,7 @@ void resetAllState() {
   commandSizeTable = CommandSizeTable{};
   imageTransfer = ImageTransferState{};
   cardSync = CardSyncState{};
+  frameState = FrameState{};
   pacing = PacingState{};
   osdState = OsdState{};
   osdLineY = 0;
