@@ -86,11 +86,12 @@ void drawingEnvironment(std::vector<Packet>& s, int left, int top, int right, in
                    0xE6000000u}));
 }
 
-void scene(std::vector<Packet>& s, int frame) {
+// One frame drawn into the 320 x 240 buffer whose left edge is at VRAM x `left`.
+void scene(std::vector<Packet>& s, int frame, int left) {
   int d = frame * 6;  // how far things move per frame
-  // Background: a fill of the displayed 320 x 240.
-  s.push_back(gp0({0x02000000u | rgb(0x10, 0x18, 0x40), vertex(0, 0), size(320, 240)}));
-  drawingEnvironment(s, 0, 0, 319, 239);
+  // Background: a fill of the buffer.
+  s.push_back(gp0({0x02000000u | rgb(0x10, 0x18, 0x40), vertex(left, 0), size(320, 240)}));
+  drawingEnvironment(s, left, 0, left + 319, 239);
 
   // Flat and Gouraud triangles and quads.
   s.push_back(gp0({0x20000000u | rgb(0xE0, 0x30, 0x30), vertex(10 + d, 10), vertex(70 + d, 10),
@@ -148,11 +149,11 @@ std::vector<Packet> demoStream(int frames) {
   std::vector<Packet> s;
   s.push_back(textPacket(kPacketComment, "kestrine-host built-in demo stream"));
   s.push_back(Packet{kPacketGpuVersion, {2}});
-  // Display: reset, 320 x 240 NTSC 15-bit from (0, 0), on.
+  // Display: reset, 320 x 240 NTSC 15-bit from (320, 0), on.
   s.push_back(gp1(0x00000000u));
   s.push_back(gp1(0x06000000u | (0xC60u << 12) | 0x260u));
   s.push_back(gp1(0x07000000u | (256u << 10) | 16u));
-  s.push_back(gp1(0x05000000u));
+  s.push_back(gp1(0x05000000u | 320u));
   s.push_back(gp1(0x08000001u));
   s.push_back(gp1(0x03000000u));
   s.push_back(Packet{kPacketTraceBegin, {}});
@@ -178,10 +179,14 @@ std::vector<Packet> demoStream(int frames) {
   s.push_back(gp0({0xC0000000u, vertex(kDirectX, kDirectY), size(16, 16)}));
   s.push_back(readPacket(kPacketDiscardRead, 16 * 16 / 2));
 
+  // Double-buffered as games draw: frame f goes into the buffer at x 0 or 320 while the
+  // other one is shown, and moving the display start to it presents it.
   for (int f = 0; f < frames; ++f) {
-    scene(s, f);
-    // A copy of the texture into the displayed picture.
-    s.push_back(gp0({0x80000000u, vertex(kDirectX, kDirectY), vertex(246, 170), size(64, 64)}));
+    const int left = (f & 1) ? 320 : 0;
+    scene(s, f, left);
+    // A copy of the texture into the picture.
+    s.push_back(gp0({0x80000000u, vertex(kDirectX, kDirectY), vertex(left + 246, 170), size(64, 64)}));
+    s.push_back(gp1(0x05000000u | static_cast<std::uint32_t>(left)));
     s.push_back(Packet{kPacketVsync, {}});
   }
   return s;
