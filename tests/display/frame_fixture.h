@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "display/frame_present.h"
@@ -50,6 +51,50 @@ inline void displayOn(uint32_t mode = 0x08000001u, int startX = 0, int startY = 
   gp1(mode);
   gp1(0x03000000u);
 }
+
+// 24-bit pixels packed three bytes each into 16-bit VRAM words, as a game loads an MDEC
+// picture: `rgb` holds 0x00BBGGRR per pixel.
+inline std::vector<uint16_t> pack24(const std::vector<uint32_t>& rgb) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t c : rgb) {
+    bytes.push_back(static_cast<uint8_t>(c));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+    bytes.push_back(static_cast<uint8_t>(c >> 16));
+  }
+  if (bytes.size() & 1) bytes.push_back(0);
+  std::vector<uint16_t> words(bytes.size() / 2);
+  for (size_t i = 0; i < words.size(); ++i)
+    words[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  return words;
+}
+
+// The plugin opened on a recording Glide table (the host fixture's provider): the calls a
+// frame makes are the behaviour.
+class RecordingFrame : public HostFixture {
+ protected:
+  void start() {
+    ASSERT_EQ(gpuInit(), 0);
+    tweak(activeSettings());
+    ASSERT_EQ(gpuOpen(window), 0);
+    rec.clear();
+  }
+  virtual void tweak(Settings&) {}
+  // True when `expected` appear in the recorded call texts in this order (others may lie
+  // between them).
+  bool callsInOrder(const std::vector<std::string>& expected) const {
+    const std::vector<std::string> all = rec.texts();
+    size_t at = 0;
+    for (const std::string& t : all)
+      if (at < expected.size() && t == expected[at]) ++at;
+    return at == expected.size();
+  }
+  size_t firstIndexOf(const std::string& text) const {
+    const std::vector<std::string> all = rec.texts();
+    for (size_t i = 0; i < all.size(); ++i)
+      if (all[i] == text) return i;
+    return all.size();
+  }
+};
 
 class SoftglideFrame : public HostFixture {
  protected:

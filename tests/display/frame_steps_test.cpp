@@ -1,0 +1,200 @@
+// The retrace and the presentation through the ports against a recording Glide table: how
+// many frames each kind of stream presents, the field bit, and the steps of the presentation
+// that settings and requests switch on.
+#include "display/frame_fixture.h"
+#include "render/held_quad.h"
+
+using namespace frame_test;
+
+namespace {
+
+class FrameSteps : public RecordingFrame {
+ protected:
+  void flipToA() { gp1(0x05000000u); }
+  void flipToB() { gp1(0x05000000u | (256u << 10)); }
+  uint32_t fieldBit() const { return statusWord() >> 31; }
+};
+
+// A double-buffered game presents one frame per display-start move, whatever the retraces.
+TEST_F(FrameSteps, DoubleBufferedStreamPresentsOnePerMove) {
+  start();
+  displayOn();
+  const uint32_t before = frameState.framesPresented;
+  rec.clear();
+  for (int f = 0; f < 6; ++f) {
+    if (f & 1) flipToA();
+    else flipToB();
+    retrace();
+    retrace();
+    EXPECT_EQ(fieldBit(), 1u) << "outside interlaced mode the field bit is set every retrace";
+  }
+  EXPECT_EQ(frameState.framesPresented - before, 6u);
+  EXPECT_EQ(rec.count("grBufferSwap"), 6u);
+  // The same display start again is no move: nothing.
+  flipToA();
+  EXPECT_EQ(frameState.framesPresented - before, 6u);
+}
+
+// An interlaced display presents on every retrace, and the field bit alternates.
+TEST_F(FrameSteps, InterlacedStreamPresentsEveryRetrace) {
+  start();
+  displayOn(0x08000021u);
+  const uint32_t before = frameState.framesPresented;
+  rec.clear();
+  retrace();
+  uint32_t last = fieldBit();
+  for (int i = 0; i < 6; ++i) {
+    retrace();
+    EXPECT_NE(fieldBit(), last) << i;
+    last = fieldBit();
+  }
+  EXPECT_EQ(frameState.framesPresented - before, 7u);
+  EXPECT_EQ(rec.count("grBufferSwap"), 7u);
+}
+
+// Switching the display on presents once at the next retrace; while it is off, and once the
+// frame is shown, retraces present nothing.
+TEST_F(FrameSteps, DisplayEnablePresentsOnceAtTheNextRetrace) {
+  start();
+  displayOn();
+  gp1(0x03000001u);  // off
+  const uint32_t before = frameState.framesPresented;
+  retrace();
+  retrace();
+  EXPECT_EQ(frameState.framesPresented, before);
+  EXPECT_TRUE(gpu.enablePending) << "kept while the display is off";
+  gp1(0x03000000u);  // on
+  EXPECT_EQ(frameState.framesPresented, before);
+  retrace();
+  EXPECT_EQ(frameState.framesPresented, before + 1);
+  EXPECT_FALSE(gpu.enablePending);
+  retrace();
+  retrace();
+  EXPECT_EQ(frameState.framesPresented, before + 1);
+}
+
+// Each step of the presentation that a setting or a request switches on, seen in the calls
+// of one frame (shown by a display-start move).
+struct StepCase {
+  const char* name;
+  void (*before)();                    // settings and flags changed before the move
+  std::vector<std::string> expected;   // in this order, others between them
+  std::vector<std::string> absent;     // calls the frame does not make
+};
+
+const std::string kFullClip = "grClipWindow(0, 0, 640, 480)";
+const std::string kClear = "grBufferClear(0, 0, 0)";
+
+const StepCase kStepCases[] = {
+    {"plain frame", [] {}, {"grTexFilterMode(0, 0, 0)", "grBufferSwap(1)"},
+     {"grLfbReadRegion", "grColorMask", "grBufferClear"}},
+    {"VSync disabled", [] { activeSettings().vsync = 0; }, {"grBufferSwap(0)"}, {}},
+    {"bilinear filtering", [] { activeSettings().bilinearFiltering = 1; },
+     {"grTexFilterMode(0, 1, 1)", "grBufferSwap(1)"}, {}},
+    {"display off", [] { gp1(0x03000001u); }, {kFullClip, kClear, "grBufferSwap(1)"}, {}},
+    {"skipped frame", [] { gpu.skipFrame = true; }, {}, {"grBufferSwap"}},
+    {"mask emulation", [] { activeSettings().maskBitEmulation = 1; },
+     {"grBufferSwap(1)", kFullClip, "grColorMask(0, 0)", "grDepthMask(1)", kClear,
+      "grColorMask(1, 0)"},
+     {}},
+    {"wireframe", [] { activeSettings().polygonMode = setting::kPolyWire; },
+     {"grBufferSwap(1)", kFullClip, kClear}, {}},
+    {"VRAM view let go", [] { frameState.vramViewReleased = true; },
+     {kFullClip, kClear, "grBufferSwap(0)", kClear, "grBufferSwap(1)"}, {}},
+};
+
+TEST_F(FrameSteps, SettingSwitchedStepsOfThePresentation) {
+  for (const StepCase& c : kStepCases) {
+    SCOPED_TRACE(c.name);
+    resetAllState();
+    platform::reloadRegistry();
+    rec.activate();
+    setGlideProvider(&provider);
+    start();
+    displayOn();
+    flipToB();
+    c.before();
+    rec.clear();
+    flipToA();
+    EXPECT_TRUE(callsInOrder(c.expected)) << ::testing::PrintToString(rec.texts());
+    for (const std::string& name : c.absent) EXPECT_EQ(rec.count(name.c_str()), 0u) << name;
+    EXPECT_FALSE(frameState.vramViewReleased);
+  }
+}
+
+// A skipped frame is still swapped in 24-bit mode.
+TEST_F(FrameSteps, TwentyFourBitFramesAreSwappedEvenWhenSkipped) {
+  start();
+  displayOn(0x08000011u);
+  gpu.skipFrame = true;
+  rec.clear();
+  flipToB();
+  EXPECT_EQ(rec.count("grBufferSwap"), 1u);
+}
+
+// A quick configuration asked for mid-frame is switched to after this frame's swap: one that
+// differs only in rendering items keeps the context, one with another resolution reopens it.
+TEST_F(FrameSteps, QuickConfigurationSwitchesAfterTheSwap) {
+  start();
+  displayOn();
+  settingsRecords.configs[2] = activeSettings();
+  settingsRecords.configs[2].polygonMode = setting::kPolyWire;
+  frameState.requestedConfiguration = 2;
+  rec.clear();
+  flipToB();
+  EXPECT_EQ(activeConfiguration(), 2);
+  EXPECT_EQ(frameState.requestedConfiguration, -1);
+  EXPECT_TRUE(callsInOrder({"grBufferSwap(1)", kFullClip, kClear}))
+      << "the new record's wireframe clear belongs to this frame's end";
+  EXPECT_EQ(rec.count("grSstWinClose"), 0u);
+
+  settingsRecords.configs[1] = activeSettings();
+  settingsRecords.configs[1].resolution = 8;  // 800 x 600
+  frameState.requestedConfiguration = 1;
+  rec.clear();
+  flipToA();
+  EXPECT_EQ(activeConfiguration(), 1);
+  EXPECT_LT(firstIndexOf("grBufferSwap(1)"), firstIndexOf("grSstWinClose(1)"));
+  EXPECT_EQ(rec.count("grSstWinOpen"), 1u);
+  EXPECT_EQ(renderContext.screenWidth, 800);
+}
+
+// "FrontBuffer Rendering Fix": a game that starts drawing into the displayed area after
+// three retraces without a frame gets its last picture copied into the back buffer, once.
+TEST_F(FrameSteps, FrontBufferCopyAtTheStartOfDrawingIntoTheDisplay) {
+  start();
+  activeSettings().frontBufferRenderingFix = 1;
+  displayOn();
+  for (int i = 0; i < 3; ++i) retrace();
+  EXPECT_FALSE(display.drawingToDisplay);
+  gp0({0xE3000000u, 0xE4000000u | (239u << 10) | 319u});
+  gpu.geometryDirty = true;
+  loadImage(0, 0, 2, 1, {0x7FFF, 0x7FFF});  // a load into the display: drawn, and the mapping
+  EXPECT_TRUE(display.drawingToDisplay);
+  rec.clear();
+  const uint32_t before = frameState.framesPresented;
+  retrace();
+  EXPECT_EQ(frameState.framesPresented, before + 1);
+  EXPECT_TRUE(callsInOrder({"grBufferSwap(1)", "grLfbReadRegion(0, 0, 0, 640, 480, 1280, <ptr>)",
+                            "grLfbWriteColorFormat(0)",
+                            "grLfbWriteRegion(1, 0, 0, 0, 640, 480, 0, 1280, <ptr>)",
+                            "grLfbWriteColorFormat(1)"}));
+  // Drawing goes on into the display: no further copy.
+  rec.clear();
+  gp0({0xE4000000u | (239u << 10) | 319u});
+  for (int i = 0; i < 4; ++i) retrace();
+  EXPECT_EQ(rec.count("grLfbReadRegion"), 0u);
+}
+
+// A snapshot asked for is taken by the next presented frame only.
+TEST_F(FrameSteps, SnapshotRequestWaitsForTheNextFrame) {
+  start();
+  displayOn();
+  gpuMakeSnapshot();
+  retrace();
+  EXPECT_TRUE(frameState.snapshotRequested) << "no frame presented yet";
+  flipToB();
+  EXPECT_FALSE(frameState.snapshotRequested);
+}
+
+}  // namespace
