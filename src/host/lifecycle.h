@@ -25,7 +25,6 @@ struct LifecycleState {
   bool configureBusy = false;
   bool aboutBusy = false;
   bool testBusy = false;
-
 };
 extern LifecycleState lifecycle;
 
