@@ -33,37 +33,64 @@ inline const uint32_t* commandAt(const uint32_t* ram, uint32_t pos, uint32_t siz
   return gathered;
 }
 
-// The packets one guarded chain walk has been to, so that a list that loops ends where it
-// comes back instead of running to the packet limit: one bit per RAM word, and the words
-// marked, so that forgetting them costs no more than marking them did (a long walk clears
-// the whole map instead).
+// The RAM words one guarded chain walk has taken as packets (headers and the data words
+// their counts name), so that a list that comes back to a packet, or to words an earlier
+// packet held, ends there instead of running to the packet limit. One bit per RAM word, and
+// the spans marked, so that forgetting them costs no more than marking them did (a long
+// walk clears the whole map instead).
 class WalkedPackets {
  public:
-  // Marks the packet whose header is at RAM word `word`; false if it was marked already.
-  bool firstVisit(uint32_t word) {
-    uint64_t& bits = map_[word / 64];
-    const uint64_t bit = uint64_t{1} << (word % 64);
-    if ((bits & bit) != 0) return false;
-    bits |= bit;
-    if (count_ < kListed) listed_[count_] = word;
-    ++count_;
+  // Marks the `count` words from RAM word `first` on (at most the whole image, wrapping at
+  // its end); false, marking nothing, if any of them was marked already.
+  bool firstVisit(uint32_t first, uint32_t count) {
+    const uint32_t head = std::min(count, kRamWords - first);
+    if (anyMarked(first, head) || anyMarked(0, count - head)) return false;
+    mark(first, head);
+    mark(0, count - head);
     return true;
   }
 
   void forget() {
-    if (count_ > kListed) {
+    if (spans_ > kListed) {
       std::memset(map_, 0, sizeof map_);
     } else {
-      for (uint32_t i = 0; i < count_; ++i) map_[listed_[i] / 64] = 0;
+      for (uint32_t i = 0; i < spans_; ++i)
+        forEachMask(listed_[i].first, listed_[i].count, [this](uint32_t w, uint64_t) { map_[w] = 0; });
     }
-    count_ = 0;
+    spans_ = 0;
   }
 
  private:
+  struct Span {
+    uint32_t first, count;
+  };
   static constexpr uint32_t kListed = 1024;
+
+  // Calls fn(map word, bits) for the bits of words first .. first + count - 1.
+  template <class Fn>
+  static void forEachMask(uint32_t first, uint32_t count, Fn fn) {
+    for (const uint32_t end = first + count; first < end;) {
+      const uint32_t low = first % 64;
+      const uint32_t n = std::min(64 - low, end - first);
+      fn(first / 64, (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1) << low);
+      first += n;
+    }
+  }
+  bool anyMarked(uint32_t first, uint32_t count) const {
+    bool any = false;
+    forEachMask(first, count, [&](uint32_t w, uint64_t bits) { any |= (map_[w] & bits) != 0; });
+    return any;
+  }
+  void mark(uint32_t first, uint32_t count) {
+    if (count == 0) return;
+    forEachMask(first, count, [this](uint32_t w, uint64_t bits) { map_[w] |= bits; });
+    if (spans_ < kListed) listed_[spans_] = Span{first, count};
+    ++spans_;
+  }
+
   uint64_t map_[kRamWords / 64] = {};
-  uint32_t listed_[kListed] = {};
-  uint32_t count_ = 0;
+  Span listed_[kListed] = {};
+  uint32_t spans_ = 0;
 };
 WalkedPackets walkedPackets;
 
@@ -87,9 +114,11 @@ int32_t dmaChain(uint32_t* ram, uint32_t address) {
     // Word addresses; an unguarded walk wraps inside the image as the console's RAM
     // mirrors do.
     const uint32_t headerPos = (address >> 2) & kRamWordMask;
-    if (guarded && !walkedPackets.firstVisit(headerPos)) break;  // the list loops here
     const uint32_t header = ram[headerPos];
     int32_t n = static_cast<int32_t>(header >> 24);
+    // The list comes back to a packet, or into words a packet walked before held: it
+    // loops (or would run the same commands again), and ends here.
+    if (guarded && !walkedPackets.firstVisit(headerPos, uint32_t(n) + 1)) break;
     uint32_t pos = headerPos + 1;
     while (n > 0) {
       pos &= kRamWordMask;

@@ -132,37 +132,39 @@ int loadWordsTaken() {
   return (512 - gpu.load.rowsLeft) * 512 + (1024 - gpu.load.columnsLeft) / 2;
 }
 
-// A guarded walk ends when it comes back to a packet it has walked in this call; the next
-// call walks the same list again.
+// A guarded walk ends when it comes back to a packet it has walked in this call, or to a
+// packet whose words an earlier packet of this walk held; the next call walks the same list
+// again.
 TEST_F(DmaTest, LoopingChainEndsWhereItComesBack) {
+  struct Packet {
+    uint32_t address, count, next;
+  };
   struct Case {
-    std::vector<uint32_t> addresses;  // each packet links to the next, the last to `back`
-    uint32_t back;
-    int packets;
+    const char* what;
+    std::vector<Packet> packets;  // walked from the first
+    int words;                    // data words taken before the walk ends
   } cases[] = {
-      {{0x200}, 0x200, 1},                      // a packet linked to itself
-      {{0x100, 0x300, 0x500}, 0x300, 3},        // a loop behind a lead-in
-      {{0x100, 0x300, 0x500}, 0x301, 3},        // back to the same header word, misaligned
-      {{0x1FFFFC, 0x4, 0x8}, 0x1FFFFC, 3},      // round the end of RAM
+      {"a packet linked to itself", {{0x200, 1, 0x200}}, 1},
+      {"a loop behind a lead-in", {{0x100, 1, 0x300}, {0x300, 1, 0x500}, {0x500, 1, 0x300}}, 3},
+      {"back to the same header word, misaligned",
+       {{0x100, 1, 0x300}, {0x300, 1, 0x500}, {0x500, 1, 0x301}}, 3},
+      {"round the end of RAM", {{0x1FFFFC, 1, 0x10}, {0x10, 1, 0x20}, {0x20, 1, 0x1FFFFC}}, 3},
+      {"into the data of the packet before", {{0x100, 3, 0x104}, {0x104, 1, 0xFFFFFF}}, 3},
+      {"over the packet before", {{0x200, 1, 0x1FC}, {0x1FC, 3, 0xFFFFFF}}, 1},
+      {"empty packets linked to each other", {{0x40, 0, 0x80}, {0x80, 0, 0x40}}, 0},
   };
   for (uint8_t fix : {setting::kDmaFixShort, setting::kDmaFixLong}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(testing::Message() << "fix " << int(fix) << ", " << c.addresses.size()
-                                      << " packets back to " << std::hex << c.back);
+      SCOPED_TRACE(testing::Message() << "fix " << int(fix) << ": " << c.what);
       resetAllState();
       setChainFix(fix);
-      for (size_t i = 0; i < c.addresses.size(); ++i)
-        ram.at(c.addresses[i]) = 0;  // no stale links from the previous case
-      for (size_t i = 0; i < c.addresses.size(); ++i) {
-        const uint32_t next = i + 1 < c.addresses.size() ? c.addresses[i + 1] : c.back;
-        ram.at(c.addresses[i]) = (1u << 24) | next;
-        ram.at((c.addresses[i] + 4) & 0x1FFFFC) = 0x12345678u;
-      }
+      std::fill(ram.words.begin(), ram.words.end(), 0x12345678u);
+      for (const Packet& p : c.packets) ram.at(p.address) = p.count << 24 | p.next;
       loadImage(0, 0, 1024, 512);
-      dmaChain(ram.data(), c.addresses[0]);
-      EXPECT_EQ(loadWordsTaken(), c.packets);
-      dmaChain(ram.data(), c.addresses[0]);
-      EXPECT_EQ(loadWordsTaken(), 2 * c.packets);
+      dmaChain(ram.data(), c.packets[0].address);
+      EXPECT_EQ(loadWordsTaken(), c.words);
+      dmaChain(ram.data(), c.packets[0].address);
+      EXPECT_EQ(loadWordsTaken(), 2 * c.words);
     }
   }
 }
