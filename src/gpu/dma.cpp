@@ -43,6 +43,15 @@ class WalkedPackets {
   // Marks the `count` words from RAM word `first` on (at most the whole image, wrapping at
   // its end); false, marking nothing, if any of them was marked already.
   bool firstVisit(uint32_t first, uint32_t count) {
+    const uint32_t low = first % 64;
+    if (low + count <= 64) {  // inside one map word, as most packets are
+      const uint64_t bits = (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1) << low;
+      uint64_t& word = map_[first / 64];
+      if ((word & bits) != 0) return false;
+      word |= bits;
+      note(first, count);
+      return true;
+    }
     const uint32_t head = std::min(count, kRamWords - first);
     if (anyMarked(first, head) || anyMarked(0, count - head)) return false;
     mark(first, head);
@@ -84,6 +93,9 @@ class WalkedPackets {
   void mark(uint32_t first, uint32_t count) {
     if (count == 0) return;
     forEachMask(first, count, [this](uint32_t w, uint64_t bits) { map_[w] |= bits; });
+    note(first, count);
+  }
+  void note(uint32_t first, uint32_t count) {
     if (spans_ < kListed) listed_[spans_] = Span{first, count};
     ++spans_;
   }
