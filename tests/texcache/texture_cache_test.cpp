@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "gpu/data_port.h"
 #include "gpu/gpu_state.h"
 #include "gpu/handlers.h"
 #include "render/draw_env.h"
@@ -327,6 +328,30 @@ TEST_F(TextureCacheTest, InvalidationReachesPagesStartingLeftOfTheWrite) {
     draw(c.depth, c.page, 0, 99);
     invalidateTextureArea(384, 30, 64, 1);
     EXPECT_EQ(recordOf(c.depth, c.page).lastRow, c.trimmed ? 29 : 99);
+  }
+}
+
+// An image load that wraps at the edges of VRAM trims the pages its wrapped part lands on:
+// a row past x = 1023 at the start of the same row, rows past 511 at the top.
+TEST_F(TextureCacheTest, WrappedImageLoadsTrimThePagesTheyWrapOnto) {
+  struct Case {
+    uint32_t position, size;  // the load command's words 1 and 2
+    int depth, page;
+    int lastRow;  // of the page's loaded rows 0 .. 255 afterwards
+  } cases[] = {
+      {100u << 16 | 1000u, 1u << 16 | 48u, kDepth4, 0, 99},   // x 0..23 of row 100
+      {100u << 16 | 1000u, 1u << 16 | 48u, kDepth4, 1, 255},  // x 64.. is not reached
+      {510u << 16 | 8u, 4u << 16 | 8u, kDepth4, 0, -1},       // rows 510, 511, 0, 1
+      {0xFFFFu << 16 | 8u, 2u << 16 | 8u, kDepth4, 0, -1},    // y -1 is row 511
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.position << " " << c.size);
+    resetTextureCache();
+    draw(c.depth, c.page, 0, 255);
+    for (uint32_t w : {0xA0000000u, c.position, c.size}) writeData(w);
+    const BlockRecord& r = recordOf(c.depth, c.page);
+    EXPECT_EQ(r.lastRow, c.lastRow);
+    while (gpu.writeMode == WriteMode::imageLoad) writeData(0);
   }
 }
 
