@@ -47,6 +47,55 @@ class Fuzzer {
     }
   }
 
+  // The inputs of past findings, run before the random ones: loops and overlapping packets
+  // in DMA chains, a load too large to ever finish and resets in the middle of it, and
+  // loads and stores across the edges of VRAM through every path.
+  void seeds() {
+    static constexpr uint32_t bigMove[] = {0x80000000, 0x00010000, 0x00000000, 0x01FF0400};
+    for (uint8_t fix : {setting::kDmaFixShort, setting::kDmaFixLong}) {
+      activeSettings().dmaChainFix = fix;
+      settingsDerived.dmaChainLimit = fix == setting::kDmaFixShort ? 20000 : 2000000;
+      // One packet of 63 big moves linked to itself.
+      ram.at(0x100) = 255u << 24 | 0x100;
+      for (uint32_t i = 0; i < 252; ++i) ram.at(0x104 + 4 * i) = bigMove[i % 4];
+      dmaChain(ram.data(), 0x100);
+      // Packets a word apart, each naming the next 255 words, in a ring.
+      for (uint32_t i = 0; i < 512; ++i) ram.at(0x10000 + 4 * i) = 255u << 24 | (0x10000 + 4 * ((i + 1) % 512));
+      dmaChain(ram.data(), 0x10000);
+    }
+    // A load of 0x7FFF x 0x7FFF, cut short by each reset, and one left to run into commands.
+    for (uint32_t reset : {0x00000000u, 0x01000000u}) {
+      for (uint32_t w : {0xA0000000u, 0x00000000u, 0x7FFF7FFFu, 0x11112222u}) writeData(w);
+      writeStatus(reset);
+      for (uint32_t w : {0xC0000000u, 0x01FF03FFu, 0x7FFF7FFFu}) writeData(w);
+      readData();
+      writeStatus(reset);
+      for (uint32_t w : {0x2C000000u, 0x00000000u}) writeData(w);
+      writeStatus(reset);
+    }
+    // 48 x 2 at x = 1000, and the corners, in and out by each path.
+    const uint32_t edges[][2] = {{0x000003E8u, 0x00020030u}, {0x01FF03FFu, 0x00030003u},
+                                 {0xFFFFFFFFu, 0x00040004u}, {0x01FE03FEu, 0x7FFF7FFFu}};
+    for (const auto& e : edges) {
+      std::vector<uint32_t> load{0xA0000000u, e[0], e[1]};
+      for (uint32_t i = 0; i < 64; ++i) load.push_back(any());
+      for (uint32_t w : load) writeData(w);
+      writeDataMem(load.data(), static_cast<int32_t>(load.size()));
+      for (size_t i = 0; i < load.size(); ++i) ram.words[i] = load[i];
+      dmaSliceIn(ram.data(), 0, static_cast<uint32_t>(load.size()));
+      ram.at(0x2000) = static_cast<uint32_t>(load.size()) << 24 | 0xFFFFFF;
+      for (size_t i = 0; i < load.size(); ++i) ram.at(0x2004 + 4 * uint32_t(i)) = load[i];
+      dmaChain(ram.data(), 0x2000);
+      writeStatus(0x01000000);
+      for (uint32_t w : {0xC0000000u, e[0], e[1]}) writeData(w);
+      std::vector<uint32_t> out(40);
+      readData();
+      readDataMem(out.data(), 20);
+      dmaSliceOut(ram.data(), 0, 40);
+      writeStatus(0x01000000);
+    }
+  }
+
   RamImage ram;
 
  private:
@@ -249,6 +298,7 @@ TEST(DmaFuzzTest, RandomInputNeverBreaksTheGpu) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     resetAllState();
     Fuzzer fuzzer(seed);
+    fuzzer.seeds();
     fuzzer.run(1500);
     expectGpuAnswers();
   }
@@ -272,6 +322,7 @@ TEST(DmaFuzzTest, RandomInputWithTheCardOpenNeverBreaksTheGpu) {
     ASSERT_EQ(gpuOpen(window), 0);
     sgTraceEnable(1);
     Fuzzer fuzzer(seed);
+    fuzzer.seeds();
     for (int round = 0; round < 6; ++round) {
       fuzzer.run(250);
       focusChanged(round % 2 != 0);
