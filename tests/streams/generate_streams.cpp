@@ -279,6 +279,48 @@ void transfers(Stream& s) {
   s.vsync();
 }
 
+// Loads and stores at every edge of VRAM (rows past x = 1023 wrap to x = 0 of the same row,
+// rows past 511 to row 0; sizes beyond VRAM taken as the console takes them), each read
+// back, and the resets that end a transfer or drop a half-built command.
+void transferEdges(Stream& s) {
+  s.display(kMode320);
+  s.environment(0, 0, 319, 239);
+  s.traceBegin();
+  s.fill(0x202020, 0, 0, 320, 240);
+  struct Edge {
+    int x, y, w, h;
+  } edges[] = {{1000, 100, 48, 2}, {1020, 10, 9, 3},   {10, 510, 5, 4},   {1021, 509, 6, 5},
+               {-3, -2, 8, 4},     {1023, 0, 1, 3},    {512, 7, 1024, 2}, {700, 300, 0x7FFF, 3},
+               {9, 200, 2, 0x7FFF}, {1022, 511, 1025, 513}};
+  for (const Edge& e : edges) {
+    const int w = e.w > 1024 ? ((e.w - 1) & 0x3FF) + 1 : e.w;
+    const int h = e.h > 512 ? ((e.h - 1) & 0x1FF) + 1 : e.h;
+    std::vector<std::uint16_t> pixels(std::size_t(w) * std::size_t(h));
+    for (std::uint16_t& p : pixels) p = static_cast<std::uint16_t>(s.random.next());
+    Words words = {0xA0000000u, vertex(e.x, e.y), size(e.w, e.h)};
+    for (std::size_t i = 0; i < pixels.size(); i += 2)
+      words.push_back(pixels[i] | (i + 1 < pixels.size() ? std::uint32_t(pixels[i + 1]) << 16 : 0));
+    s.gp0(std::move(words));
+    s.gp0({0xC0000000u, vertex(e.x, e.y), size(e.w, e.h)});
+    s.read(host::kPacketReadback, std::uint32_t(pixels.size() + 1) / 2);
+  }
+  s.vsync();
+  // A load of 0x7FFF x 0x7FFF ended by a command-buffer reset after two words, a store
+  // ended by a reset, and a half-built quad dropped by a reset: the fills after each run.
+  s.gp0({0xA0000000u, vertex(40, 40), size(0x7FFF, 0x7FFF), 0x7C007C00u, 0x03E003E0u});
+  s.gp1(0x01000000u);
+  s.fill(0x00FF00, 48, 40, 16, 8);
+  s.gp0({0xC0000000u, vertex(40, 40), size(64, 64)});
+  s.read(host::kPacketReadback, 2);
+  s.gp1(0x00000000u);
+  s.gp0({0x2C808080u, vertex(0, 0), 0u});
+  s.gp1(0x00000000u);
+  s.fill(0x0000FF, 64, 40, 16, 8);
+  s.gp0({0xC0000000u, vertex(40, 40), size(48, 8)});
+  s.read(host::kPacketReadback, 48 * 8 / 2);
+  s.vsync();
+}
+
 void display16(Stream& s) {
   // A 256-wide display away from the origin showing an image load and a fill over it.
   s.display(0, 64, 16);
@@ -495,7 +537,7 @@ int main(int argc, char** argv) {
       {"interlaced", 107, interlaced},     {"double_buffered", 108, doubleBuffered},
       {"offscreen", 109, offscreen},       {"mask_bit", 110, maskBit},
       {"texture_windows", 111, textureWindows}, {"palettes", 112, palettes},
-      {"semi_transparency", 113, semiTransparency},
+      {"semi_transparency", 113, semiTransparency}, {"transfer_edges", 114, transferEdges},
   };
   std::string dir = argv[1];
   int status = 0;
