@@ -140,6 +140,7 @@ int32_t dmaChain(uint32_t* ram, uint32_t address) {
       if (gpu.writeMode == WriteMode::imageLoad) {
         // Image data: the packet's words up to the end of the RAM image in one go.
         const uint32_t k = loadImageWords(ram + pos, std::min(uint32_t(n), kRamWords - pos));
+        if (gpuTap.deliveredWords) gpuTap.deliveredWords(ram + pos, k);
         pos += k;
         n -= static_cast<int32_t>(k);
         continue;
@@ -151,7 +152,9 @@ int32_t dmaChain(uint32_t* ram, uint32_t address) {
         --n;
         continue;
       }
-      dispatchCommand(code, commandAt(ram, pos, size, gathered));
+      const uint32_t* command = commandAt(ram, pos, size, gathered);
+      if (gpuTap.deliveredWords) gpuTap.deliveredWords(command, size);
+      dispatchCommand(code, command);
       pos += size;
       n -= static_cast<int32_t>(size);
     }

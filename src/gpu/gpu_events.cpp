@@ -1,3 +1,4 @@
 #include "gpu/gpu_events.h"
 
 GpuEvents gpuEvents;
+GpuTap gpuTap;

@@ -5,6 +5,8 @@
 // alone works on VRAM and its own state.
 #pragma once
 
+#include <cstdint>
+
 namespace gpu_events_detail {
 inline void none() {}
 inline void noneWith(bool) {}
@@ -36,3 +38,11 @@ struct GpuEvents {
   void (*contextWanted)() = gpu_events_detail::none;
 };
 extern GpuEvents gpuEvents;
+
+// A listener of what the core receives, for the GPU dump recorder: null unless a recording
+// runs. DMA chains hand it the words they deliver, command by command and image run by
+// image run, so a replay through the data port does what the chain did.
+struct GpuTap {
+  void (*deliveredWords)(const uint32_t* words, uint32_t count) = nullptr;
+};
+extern GpuTap gpuTap;

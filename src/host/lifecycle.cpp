@@ -15,6 +15,7 @@
 #include "settings/settings.h"
 #include "softraster/softraster.h"
 #include "texcache/texture_cache.h"
+#include "tools/gpu_recorder.h"
 #include "tools/system_report.h"
 
 LifecycleState lifecycle;
@@ -158,11 +159,13 @@ int32_t gpuOpen(platform::WindowHandle window) {
   resetSpanTable();
 
   if (!l.savedWindowProc) l.savedWindowProc = platform::replaceWindowProc(window, pluginWindowProc);
+  startGpuRecordingFromEnvironment();
   return 0;
 }
 
 int32_t gpuClose() {
   LifecycleState& l = lifecycle;
+  flushGpuRecording();  // the dump is whole while the host pauses
   if (l.savedWindowProc) {
     platform::replaceWindowProc(l.hostWindow, l.savedWindowProc);
     l.savedWindowProc = nullptr;
@@ -175,6 +178,7 @@ int32_t gpuClose() {
 
 int32_t gpuShutdown() {
   LifecycleState& l = lifecycle;
+  stopGpuRecording();
   if (!l.glideReady) return 0;
   // Still open, also with the context deferred (Banshee) and so not counted as open: the
   // host window must get its own procedure back before the plugin can be unloaded.

@@ -1,5 +1,7 @@
 #include "host/port_entries.h"
 
+#include <algorithm>
+
 #include "display/frame_present.h"
 #include "gpu/control_port.h"
 #include "gpu/data_port.h"
@@ -7,30 +9,42 @@
 #include "gpu/read_port.h"
 #include "gpu/save_state.h"
 #include "host/context_state.h"
+#include "tools/gpu_recorder.h"
 
 void portWriteData(uint32_t word) {
+  if (gpuRecording()) recordDataWords(&word, 1);
   openContextOnDemand();
   writeData(word);
 }
 
-void portWriteDataMem(const uint32_t* words, int32_t count) { writeDataMem(words, count); }
+void portWriteDataMem(const uint32_t* words, int32_t count) {
+  if (gpuRecording() && count > 0) recordDataWords(words, static_cast<uint32_t>(count));
+  writeDataMem(words, count);
+}
 
 void portWriteStatus(uint32_t word) {
+  if (gpuRecording()) recordControlWord(word);
   openContextOnDemand();
   writeStatus(word);
 }
 
 uint32_t portReadStatus() {
   openContextOnDemand();
-  return readStatus();
+  const uint32_t status = readStatus();
+  if (gpuRecording()) recordStatusRead(status);
+  return status;
 }
 
 uint32_t portReadData() {
+  if (gpuRecording()) recordReads(1);
   openContextOnDemand();
   return readData();
 }
 
-void portReadDataMem(uint32_t* dest, int32_t count) { readDataMem(dest, count); }
+void portReadDataMem(uint32_t* dest, int32_t count) {
+  if (gpuRecording() && dest && count > 0) recordReads(static_cast<uint32_t>(count));
+  readDataMem(dest, count);
+}
 
 int32_t portDmaChain(uint32_t* ram, uint32_t address) {
   openContextOnDemand();
@@ -40,17 +54,25 @@ int32_t portDmaChain(uint32_t* ram, uint32_t address) {
 
 int32_t portDmaSliceIn(uint32_t* ram, uint32_t index, uint32_t count) {
   if (!ram) return 0;
+  if (gpuRecording() && index < kRamWords)
+    recordDataWords(ram + index, std::min(count, kRamWords - index));
   return dmaSliceIn(ram, index, count);
 }
 
 int32_t portDmaSliceOut(uint32_t* ram, uint32_t index, uint32_t count) {
   if (!ram) return 0;
+  if (gpuRecording() && index < kRamWords) recordReads(std::min(count, kRamWords - index));
   return dmaSliceOut(ram, index, count);
 }
 
-int32_t portFreeze(uint32_t type, void* record) { return freeze(type, record); }
+int32_t portFreeze(uint32_t type, void* record) {
+  const int32_t result = freeze(type, record);
+  if (gpuRecording() && type == kFreezeLoad && result == 1) recordStateReplaced();
+  return result;
+}
 
 void portUpdateLace() {
+  if (gpuRecording()) recordRetrace();
   countRetrace();
   // While the context is deferred the retrace does nothing more: only a port access opens it.
   if (contextDeferred()) return;

@@ -107,6 +107,16 @@ else()
     "LD_LIBRARY_PATH=${_e2e}/softglide;KESTRINE_REGISTRY_FILE=${_e2e}/softglide/registry.reg")
 endif()
 
+# GPU dumps recorded with KESTRINE_GPUDUMP replay to the VRAM of the run that recorded them.
+add_test(NAME e2e_recording_replays
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/recording_replays.sh ${_e2e}/softglide ${_host} ${_plugin_args})
+if(WIN32)
+  set_tests_properties(e2e_recording_replays PROPERTIES FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK e2e_registry)
+else()
+  set_tests_properties(e2e_recording_replays PROPERTIES RESOURCE_LOCK e2e_registry ENVIRONMENT
+    "LD_LIBRARY_PATH=${_e2e}/softglide;KESTRINE_REGISTRY_FILE=${_e2e}/softglide/registry.reg")
+endif()
+
 # Settings saved by GPUshutdown are in the registry and are read again by the next GPUinit.
 add_test(NAME e2e_settings_persist
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/settings_persist.sh ${_e2e}/softglide ${_host} ${_plugin_args})

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# GPU dumps recorded from a running game: the built-in demo is played through each way a host
+# hands the GPU its words with KESTRINE_GPUDUMP set; each recording must pass the strict
+# GPUDUMP check and, replayed, leave the VRAM of the live run. A recording to a full disk
+# stops without stopping the game.
+#   recording_replays.sh FOLDER HOST [HOST ARGUMENTS...]
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+cd "$1" || exit 2
+shift
+run() {
+  if [[ $1 == *.exe ]]; then "$here/../../scripts/wine-run.sh" "$@"; else "$@"; fi
+}
+fail=0
+for mode in mem port slice chain; do
+  rm -rf "live-$mode" "replay-$mode" "rec-$mode.gpudump"
+  mkdir -p "live-$mode" "replay-$mode"
+  if ! KESTRINE_GPUDUMP="rec-$mode.gpudump" run "$@" --gp0-via "$mode" --out "live-$mode" >/dev/null; then
+    echo "FAIL: the recorded run through $mode did not succeed"
+    fail=1
+    continue
+  fi
+  if [ ! -s "rec-$mode.gpudump" ]; then
+    echo "FAIL: the run through $mode recorded nothing"
+    fail=1
+    continue
+  fi
+  if ! run "$@" --check-dump "rec-$mode.gpudump" >/dev/null; then
+    echo "FAIL: the recording through $mode is not a strict GPUDUMP v1r1 file"
+    run "$@" --check-dump "rec-$mode.gpudump" | tr -d '\r' | head -5
+    fail=1
+  fi
+  if ! run "$@" --stream "rec-$mode.gpudump" --out "replay-$mode" >/dev/null; then
+    echo "FAIL: the replay of the recording through $mode did not succeed"
+    fail=1
+  elif ! cmp -s "live-$mode/vram.raw" "replay-$mode/vram.raw"; then
+    echo "FAIL: the replay of the recording through $mode leaves other VRAM than the live run"
+    fail=1
+  fi
+done
+# A recording that cannot be written stops; the game runs on.
+if [ -w /dev/full ] && [[ $1 != *.exe ]]; then
+  rm -rf live-full && mkdir -p live-full
+  if ! KESTRINE_GPUDUMP=/dev/full run "$@" --out live-full >/dev/null; then
+    echo "FAIL: a recording to a full disk stopped the run"
+    fail=1
+  elif ! cmp -s live-mem/vram.raw live-full/vram.raw; then
+    echo "FAIL: a recording to a full disk changed what the run drew"
+    fail=1
+  fi
+fi
+[ $fail = 0 ] && echo "recordings replay to the VRAM of the live run"
+exit $fail

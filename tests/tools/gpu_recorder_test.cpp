@@ -1,0 +1,184 @@
+// GPU dumps recorded from a running GPU: a recording started in the middle of a game holds
+// the state a replay needs, so replaying the file into a fresh GPU gives the same VRAM,
+// drawing environment and display; a recording that cannot be written ends on a whole
+// packet and leaves the GPU working.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "gpu/gpu_state.h"
+#include "gpu/save_state.h"
+#include "host/port_entries.h"
+#include "render/draw_env.h"
+#include "support/state_reset.h"
+#include "tools/gpu_recorder.h"
+
+namespace {
+
+struct Packet {
+  uint8_t type;
+  std::vector<uint32_t> words;
+};
+
+// The file's packets after the 16-byte magic; `whole` is false when the last one is cut.
+std::vector<Packet> readDump(const std::string& path, bool& whole) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<Packet> packets;
+  whole = bytes.size() >= 16 && std::memcmp(bytes.data(), "PSXGPUDUMPv1r1\0\0", 16) == 0 &&
+          bytes.size() % 4 == 0;
+  size_t pos = 16;
+  while (whole && pos < bytes.size()) {
+    uint32_t header;
+    std::memcpy(&header, bytes.data() + pos, 4);
+    const size_t n = header & 0xFFFFFF;
+    if (pos + 4 + n * 4 > bytes.size()) {
+      whole = false;
+      break;
+    }
+    Packet p{static_cast<uint8_t>(header >> 24), std::vector<uint32_t>(n)};
+    if (n) std::memcpy(p.words.data(), bytes.data() + pos + 4, n * 4);
+    packets.push_back(std::move(p));
+    pos += 4 + n * 4;
+  }
+  return packets;
+}
+
+// What kestrine-host does with each packet, through the same port entries.
+void replay(const std::vector<Packet>& packets) {
+  for (const Packet& p : packets) {
+    switch (p.type) {
+      case 0: portWriteDataMem(p.words.data(), static_cast<int32_t>(p.words.size())); break;
+      case 1: for (uint32_t w : p.words) portWriteStatus(w); break;
+      case 2: portUpdateLace(); break;
+      case 3: for (uint32_t i = 0; i < p.words.at(0); ++i) portReadData(); break;
+      default: break;
+    }
+  }
+}
+
+class GpuRecorderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetAllState();
+    path = ::testing::TempDir() + "kestrine-recording-" + std::to_string(::getpid()) + ".gpudump";
+  }
+  void TearDown() override {
+    stopGpuRecording();
+    std::remove(path.c_str());
+    resetAllState();
+  }
+  static void send(std::initializer_list<uint32_t> words) {
+    for (uint32_t w : words) portWriteData(w);
+  }
+  std::string path;
+};
+
+TEST_F(GpuRecorderTest, RecordingStartedMidGameReplaysToTheSameGpu) {
+  // A game well under way: display set up, pictures in VRAM, a drawing environment.
+  for (uint32_t w : {0x03000000u, 0x08000001u, 0x06C60260u, 0x07040010u, 0x05000000u | (240u << 10)})
+    portWriteStatus(w);
+  send({0x02304050, 0x00100020, 0x00400040});  // a fill at (32, 16)
+  send({0xA0000000, (500u << 16) | 1000u, (2u << 16) | 4u, 0x11112222, 0x33334444, 0x55556666,
+        0x77778888});  // a load at (1000, 500)
+  send({0xE100022A, 0xE2000000 | 1u | (2u << 5) | (3u << 10) | (4u << 15), 0xE3000000 | (8u << 10) | 16u,
+        0xE4000000 | (200u << 10) | 300u, 0xE5000000 | (0x7F0u) | (5u << 11), 0xE6000003});
+
+  ASSERT_TRUE(startGpuRecording(path.c_str()));
+  send({0x02000080, 0x00200100, 0x00100010});  // one more fill, recorded as it comes
+  portUpdateLace();
+  portWriteStatus(0x05000000 | (8u << 10));
+  stopGpuRecording();
+
+  const Vram live = vram;
+  const DrawEnv liveEnv = drawEnv;
+  const DisplayState liveDisplay = display;
+  const uint32_t liveStatus = portReadStatus();
+
+  bool whole = false;
+  const std::vector<Packet> packets = readDump(path, whole);
+  ASSERT_TRUE(whole);
+  ASSERT_GE(packets.size(), 4u);
+  EXPECT_EQ(packets[0].type, 6);  // the GPU version comes first
+  resetAllState();
+  replay(packets);
+
+  EXPECT_EQ(std::memcmp(vram.pixels, live.pixels, sizeof live.pixels), 0);
+  EXPECT_EQ(drawEnv.texPageX, liveEnv.texPageX);
+  EXPECT_EQ(drawEnv.semiMode, liveEnv.semiMode);
+  EXPECT_EQ(drawEnv.texDepth, liveEnv.texDepth);
+  EXPECT_EQ(drawEnv.windowX, liveEnv.windowX);
+  EXPECT_EQ(drawEnv.windowWidth, liveEnv.windowWidth);
+  EXPECT_EQ(drawEnv.windowHeight, liveEnv.windowHeight);
+  EXPECT_EQ(drawEnv.maskCheck, liveEnv.maskCheck);
+  EXPECT_EQ(drawEnv.maskSetValue, liveEnv.maskSetValue);
+  EXPECT_EQ(display.drawLeft, liveDisplay.drawLeft);
+  EXPECT_EQ(display.drawTop, liveDisplay.drawTop);
+  EXPECT_EQ(display.drawRight, liveDisplay.drawRight);
+  EXPECT_EQ(display.drawBottom, liveDisplay.drawBottom);
+  EXPECT_EQ(display.drawOffsetX, liveDisplay.drawOffsetX);
+  EXPECT_EQ(display.drawOffsetY, liveDisplay.drawOffsetY);
+  EXPECT_EQ(display.displayX, liveDisplay.displayX);
+  EXPECT_EQ(display.displayY, liveDisplay.displayY);
+  EXPECT_EQ(display.displayWidth, liveDisplay.displayWidth);
+  EXPECT_EQ(display.displayHeight, liveDisplay.displayHeight);
+  EXPECT_EQ(portReadStatus() & 0x1FFFFFFF, liveStatus & 0x1FFFFFFF);
+}
+
+TEST_F(GpuRecorderTest, SaveStateLoadedWhileRecordingIsRecordedAsState) {
+  ASSERT_TRUE(startGpuRecording(path.c_str()));
+  send({0x02FF0000, 0x00000000, 0x00100010});
+  std::vector<unsigned char> record(sizeof(FreezeRecord));
+  uint32_t version = kFreezeVersion;
+  std::memcpy(record.data(), &version, 4);
+  ASSERT_EQ(portFreeze(kFreezeSave, record.data()), 1);
+  // The state saved, then changed, then loaded back: the recording must follow the load.
+  send({0x020000FF, 0x00000000, 0x00100010});
+  ASSERT_EQ(portFreeze(kFreezeLoad, record.data()), 1);
+  send({0x0200FF00, 0x00000020, 0x00100010});
+  stopGpuRecording();
+  const Vram live = vram;
+
+  bool whole = false;
+  const std::vector<Packet> packets = readDump(path, whole);
+  ASSERT_TRUE(whole);
+  resetAllState();
+  replay(packets);
+  EXPECT_EQ(std::memcmp(vram.pixels, live.pixels, sizeof live.pixels), 0);
+}
+
+TEST_F(GpuRecorderTest, RecordingThatCannotBeWrittenEndsOnAWholePacket) {
+  // A file size limit stands in for a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ::getrlimit(RLIMIT_FSIZE, &before);
+  rlimit limit = before;
+  limit.rlim_cur = 1100000;  // the state (a little over 1 MiB) fits, the frames do not
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  ASSERT_TRUE(startGpuRecording(path.c_str()));
+  std::vector<uint32_t> words(5000, 0x00000000);  // command 0: nothing happens
+  for (int i = 0; i < 40 && gpuRecording(); ++i) {
+    portWriteDataMem(words.data(), static_cast<int32_t>(words.size()));
+    portUpdateLace();
+  }
+  EXPECT_FALSE(gpuRecording());  // the write failed and the recording ended
+  ::setrlimit(RLIMIT_FSIZE, &before);
+
+  bool whole = false;
+  const std::vector<Packet> packets = readDump(path, whole);
+  EXPECT_TRUE(whole);
+  EXPECT_GE(packets.size(), 3u);
+  // The GPU goes on.
+  send({0x02FF0000, 0x00000000, 0x00100010});
+  EXPECT_EQ(vram[0], 0x7C00);  // blue: the colour word is 0xBBGGRR
+}
+
+}  // namespace
