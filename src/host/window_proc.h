@@ -5,7 +5,8 @@
 
 #include "platform/platform.h"
 
-// Tells the render context about focus changes, then hands every message to the host's
-// own procedure unchanged and returns its result.
+// Tells the render context about focus changes, carries out the hotkeys (settings menu,
+// quick-configuration requests, VRAM viewer), then hands every message to the host's own
+// procedure unchanged and returns its result.
 std::intptr_t PLATFORM_WINAPI pluginWindowProc(platform::WindowHandle window, std::uint32_t message,
                                                std::uintptr_t wParam, std::intptr_t lParam);
