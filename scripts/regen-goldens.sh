@@ -42,7 +42,7 @@ replay() {
   (cd "$dir" && LD_LIBRARY_PATH=$glide KESTRINE_REGISTRY_FILE=$out/registry/$name.reg \
      "$host" --plugin "$plugin" --stream "$root/tests/streams/$name.gpudump" --frames-out "$dir" --out "$dir") \
     >"$dir/output.txt" 2>&1 || { cat "$dir/output.txt"; echo "regen-goldens: the $side replay of $name failed"; exit 1; }
-  grep -E '^(frame [0-9]+ after retrace |read back |vram: )' "$dir/output.txt" >"$out/$side/$name.txt" || true
+  grep -E '^(frame [0-9]+ after retrace |read back |vram: |GPUreadStatus: )' "$dir/output.txt" >"$out/$side/$name.txt" || true
 }
 
 names=()

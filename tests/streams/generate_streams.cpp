@@ -371,6 +371,10 @@ void interlaced(Stream& s) {
     s.polygon(0x2C, 360, 200 + frame * 10, 200, 200, frame);
     s.vsync();
   }
+  // Drawing after a field change with no retrace behind it: the status word the replay
+  // ends with carries the stream's field.
+  s.field(0);
+  s.polygon(0x20, 100, 100, 50, 50, 0);
 }
 
 void doubleBuffered(Stream& s) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Replays one stream of the corpus with the plugin's default settings and compares the
-# hashes kestrine-host prints (each presented frame, each read-back, VRAM at the end) with
-# the stream's golden file. With KESTRINE_WRITE_GOLDEN=1 it writes the golden file instead;
-# KESTRINE_REPLAY_ARGS adds host options (e.g. "--frames-out DIR --out DIR").
+# Replays one stream of the corpus with the plugin's default settings and compares what
+# kestrine-host prints of it (the hash of each presented frame, of each read-back and of
+# VRAM at the end, and the status word it ends with) with the stream's golden file. With
+# KESTRINE_WRITE_GOLDEN=1 it writes the golden file instead; KESTRINE_REPLAY_ARGS adds host
+# options (e.g. "--frames-out DIR --out DIR").
 #   replay.sh STREAM GOLDEN FOLDER HOST [HOST ARGUMENTS...]
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,7 +36,7 @@ if [ $rc != 0 ]; then
   echo "FAIL: kestrine-host ended with status $rc"
   exit 1
 fi
-got=$(printf '%s\n' "$out" | grep -E '^(frame [0-9]+ after retrace |read back |vram: )')
+got=$(printf '%s\n' "$out" | grep -E '^(frame [0-9]+ after retrace |read back |vram: |GPUreadStatus: )')
 if [ "${KESTRINE_WRITE_GOLDEN:-}" = 1 ]; then
   printf '%s\n' "$got" >"$golden"
   echo "wrote $golden"
