@@ -373,8 +373,24 @@ void interlaced(Stream& s) {
   }
   // Drawing after a field change with no retrace behind it: the status word the replay
   // ends with carries the stream's field.
-  s.field(0);
+  s.field(1);
   s.polygon(0x20, 100, 100, 50, 50, 0);
+}
+
+// Interlaced, short, with as many retraces as the stream above but ending with the other
+// field: one of the two ends on a field the plugin's own alternation does not give.
+void interlacedOtherField(Stream& s) {
+  s.display(kMode640i);
+  s.environment(0, 0, 639, 479);
+  s.traceBegin();
+  for (int frame = 0; frame < 4; ++frame) {
+    s.field(static_cast<std::uint32_t>(frame & 1));
+    s.fill(0x101010u * static_cast<std::uint32_t>(frame + 1), 0, 0, 640, 480);
+    s.polygon(0x30, 100 + frame * 40, 80, 300, 240, 0);
+    s.vsync();
+  }
+  s.field(0);
+  s.polygon(0x20, 200, 200, 60, 60, 0);
 }
 
 void doubleBuffered(Stream& s) {
@@ -538,7 +554,8 @@ int main(int argc, char** argv) {
       {"polygons", 101, polygons},         {"lines", 102, lines},
       {"rectangles", 103, rectangles},     {"transfers", 104, transfers},
       {"display16", 105, display16},       {"display24", 106, display24},
-      {"interlaced", 107, interlaced},     {"double_buffered", 108, doubleBuffered},
+      {"interlaced", 107, interlaced},     {"interlaced_other_field", 114, interlacedOtherField},
+      {"double_buffered", 108, doubleBuffered},
       {"offscreen", 109, offscreen},       {"mask_bit", 110, maskBit},
       {"texture_windows", 111, textureWindows}, {"palettes", 112, palettes},
       {"semi_transparency", 113, semiTransparency}, {"transfer_edges", 114, transferEdges},
