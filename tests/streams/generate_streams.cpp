@@ -554,7 +554,7 @@ int main(int argc, char** argv) {
       {"polygons", 101, polygons},         {"lines", 102, lines},
       {"rectangles", 103, rectangles},     {"transfers", 104, transfers},
       {"display16", 105, display16},       {"display24", 106, display24},
-      {"interlaced", 107, interlaced},     {"interlaced_other_field", 114, interlacedOtherField},
+      {"interlaced", 107, interlaced},     {"interlaced_other_field", 115, interlacedOtherField},
       {"double_buffered", 108, doubleBuffered},
       {"offscreen", 109, offscreen},       {"mask_bit", 110, maskBit},
       {"texture_windows", 111, textureWindows}, {"palettes", 112, palettes},
