@@ -153,3 +153,11 @@ if(WIN32 AND TARGET e2e_snapshot_win32_test)
            COMMAND ${CMAKE_CURRENT_LIST_DIR}/snapshot_readonly.sh $<TARGET_FILE:e2e_snapshot_win32_test>)
   set_tests_properties(e2e_snapshot_readonly PROPERTIES FIXTURES_REQUIRED wine_prefix)
 endif()
+
+# Tests that read what the plugin drew in a real window run alone: another program's window
+# taking the keyboard focus makes the plugin release the card (and reopen it blank).
+foreach(_t e2e_frame_window_test e2e_snapshot_win32_test)
+  if(WIN32 AND TARGET ${_t})
+    set_tests_properties(${_t} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+endforeach()

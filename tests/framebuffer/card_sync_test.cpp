@@ -275,4 +275,25 @@ TEST_F(CardSync, DisplayAreasAtTheEdgesStayInsideVram) {
   EXPECT_EQ(rec.count("grBufferSwap"), 0u);
 }
 
+// A 24-bit display whose rows run past the right edge of VRAM reads on from the row's start
+// (the console wraps at 1024 columns), never past the end of VRAM.
+TEST_F(CardSync, TwentyFourBitRowsWrapAtTheEdgeOfVram) {
+  start();
+  displayOn(0x08000011u);
+  loadImage(1022, 511, 2, 1, {0x2211, 0x4433});  // bytes 2044..2047 of the last row
+  loadImage(0, 511, 2, 1, {0x6655, 0x8877});     // bytes 0..3
+  capture();
+  rec.clear();
+  gp1(0x05000000u | (511u << 10) | 1023u);  // 1 x 1 pixels of VRAM left from here
+  ASSERT_EQ(downloads.size(), 1u);
+  auto rgb565 = [](uint32_t r, uint32_t g, uint32_t b) {
+    return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+  };
+  // The row starts at the even column 1022: pixel 0 is bytes 2044-2046, pixel 1 takes byte
+  // 2047 and then bytes 0 and 1 of the same row.
+  EXPECT_EQ(texel16(downloads[0].row0, 0), rgb565(0x11, 0x22, 0x33));
+  EXPECT_EQ(texel16(downloads[0].row0, 1), rgb565(0x44, 0x55, 0x66));
+  EXPECT_EQ(texel16(downloads[0].row0, 2), rgb565(0x77, 0x88, 0x00));
+}
+
 }  // namespace
