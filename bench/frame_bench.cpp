@@ -23,9 +23,11 @@ void fillVram() {
   for (int32_t i = 0; i < kVramPixels; ++i) vram[static_cast<size_t>(i)] = static_cast<uint16_t>(i * 2654435761u >> 9);
 }
 
-// A render context that is open on a null Glide table (every slot does nothing).
+// A render context that is open on a null Glide table (every slot does nothing; the context
+// check finds the context in place).
 void nullCard(bool colour24, uint8_t mdecFormat = setting::kMdecTexture) {
   resetGlideBinding();
+  glide.grSelectContext = [](GrContext_t) -> FxBool { return FXTRUE; };
   fillVram();
   renderContext.glideContext = 1;
   renderContext.screenWidth = 640;

@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "framebuffer/image_transfer.h"
 #include "glide/glide_binding.h"
 #include "gpu/gpu_state.h"
@@ -29,6 +33,23 @@ alignas(64) uint8_t uploadStaging[kTileSize * kTileSize * 4];
 // The tile texture's description: both levels 256, the aspect and format of the tile.
 GrTexInfo uploadTexInfo{GR_LOD_LOG2_256, GR_LOD_LOG2_256, GR_ASPECT_LOG2_1x1, GR_TEXFMT_ARGB_1555,
                         uploadStaging};
+
+// The conversion buffer, kept from upload to upload (a 24-bit picture is converted every
+// frame) and grown when a larger area comes; null when the memory cannot be had.
+struct ConversionBuffer {
+  void* pixels = nullptr;
+  size_t bytes = 0;
+};
+ConversionBuffer conversion;
+
+void* conversionBuffer(size_t bytes) {
+  if (bytes > conversion.bytes) {
+    std::free(conversion.pixels);
+    conversion.pixels = std::malloc(bytes);
+    conversion.bytes = conversion.pixels ? bytes : 0;
+  }
+  return conversion.pixels;
+}
 
 inline bool directWrite() { return activeSettings().mdecFormat == setting::kMdecDirectWrite; }
 
@@ -61,18 +82,102 @@ void convertRow16(uint16_t* out, const uint8_t* src, int32_t w) {
   }
 }
 
-// 24-bit rows: three bytes per pixel, red first.
+// 24-bit rows: three bytes per pixel, red first. Four pixels are three 32-bit words; the
+// rest of a row goes byte by byte.
+struct Rgb24 {
+  uint32_t p[4];  // 0x00BBGGRR
+};
+inline Rgb24 unpack4(const uint8_t* src) {
+  uint32_t a, b, c;
+  std::memcpy(&a, src, 4);
+  std::memcpy(&b, src + 4, 4);
+  std::memcpy(&c, src + 8, 4);
+  return Rgb24{{a & 0xFFFFFF, (a >> 24) | ((b & 0xFFFF) << 8), (b >> 16) | ((c & 0xFF) << 16), c >> 8}};
+}
+inline uint32_t pixelAt(const uint8_t* src) {
+  return uint32_t{src[0]} | (uint32_t{src[1]} << 8) | (uint32_t{src[2]} << 16);
+}
+inline uint32_t bgrToArgb(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
+inline uint16_t bgrTo565(uint32_t p) {
+  return static_cast<uint16_t>(((p & 0xF8) << 8) | ((p >> 5) & 0x07E0) | ((p >> 19) & 0x1F));
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// With SSSE3, four pixels at a time by byte shuffles: 16 bytes are read for 12, so the loops
+// stop while the bytes beyond still belong to the row. They return the pixels done.
+enum class Shuffle { direct, argb8888, rgb565 };
+#define KESTRINE_SSSE3 __attribute__((target("ssse3")))
+
+KESTRINE_SSSE3 inline __m128i fourPixels(const uint8_t* at, __m128i order) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), order);
+}
+// 0x00BBGGRR lanes to RGB565, kept sign-extended so that the signed pack keeps every bit.
+KESTRINE_SSSE3 inline __m128i lanesTo565(__m128i p) {
+  const __m128i r = _mm_slli_epi32(_mm_and_si128(p, _mm_set1_epi32(0xF8)), 8);
+  const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 5), _mm_set1_epi32(0x07E0));
+  const __m128i b = _mm_and_si128(_mm_srli_epi32(p, 19), _mm_set1_epi32(0x1F));
+  return _mm_srai_epi32(_mm_slli_epi32(_mm_or_si128(_mm_or_si128(r, g), b), 16), 16);
+}
+
+template <Shuffle kKind>
+KESTRINE_SSSE3 int32_t convertRow24Ssse3(void* outRow, const uint8_t* src, int32_t w) {
+  const __m128i order =
+      kKind == Shuffle::argb8888
+          ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+          : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int32_t i = 0;
+  if constexpr (kKind == Shuffle::rgb565) {
+    for (; i + 10 <= w; i += 8, src += 24)  // eight pixels; the second 16 bytes end within 3 * w
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<uint16_t*>(outRow) + i),
+                       _mm_packs_epi32(lanesTo565(fourPixels(src, order)),
+                                       lanesTo565(fourPixels(src + 12, order))));
+  } else {
+    for (; i + 6 <= w; i += 4, src += 12)  // 16 bytes from here lie within 3 * w
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<uint32_t*>(outRow) + i),
+                       fourPixels(src, order));
+  }
+  return i;
+}
+const bool haveSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
+template <class Out, class Convert>
+void convertRow24(Out* out, const uint8_t* src, int32_t w, Convert convert, int32_t done = 0) {
+  int32_t i = done;
+  src += 3 * done;
+  for (; i + 4 <= w; i += 4, src += 12) {
+    const Rgb24 q = unpack4(src);
+    out[i] = convert(q.p[0]);
+    out[i + 1] = convert(q.p[1]);
+    out[i + 2] = convert(q.p[2]);
+    out[i + 3] = convert(q.p[3]);
+  }
+  for (; i < w; ++i, src += 3) out[i] = convert(pixelAt(src));
+}
+#if defined(__i386__) || defined(__x86_64__)
+template <Shuffle kKind>
+int32_t fastPart(void* out, const uint8_t* src, int32_t w) {
+  return haveSsse3 ? convertRow24Ssse3<kKind>(out, src, w) : 0;
+}
+#else
+enum class Shuffle { direct, argb8888, rgb565 };
+template <Shuffle>
+int32_t fastPart(void*, const uint8_t*, int32_t) {
+  return 0;
+}
+#endif
+
 void convertRowDirect(uint32_t* out, const uint8_t* src, int32_t w) {
-  for (int32_t i = 0; i < w; ++i, src += 3)
-    out[i] = uint32_t{src[0]} | (uint32_t{src[1]} << 8) | (uint32_t{src[2]} << 16);
+  const int32_t done = fastPart<Shuffle::direct>(out, src, w);
+  convertRow24(out, src, w, [](uint32_t p) { return p; }, done);
 }
 void convertRow8888(uint32_t* out, const uint8_t* src, int32_t w) {
-  for (int32_t i = 0; i < w; ++i, src += 3)
-    out[i] = (uint32_t{src[0]} << 16) | (uint32_t{src[1]} << 8) | uint32_t{src[2]};
+  const int32_t done = fastPart<Shuffle::argb8888>(out, src, w);
+  convertRow24(out, src, w, bgrToArgb, done);
 }
 void convertRow565(uint16_t* out, const uint8_t* src, int32_t w) {
-  for (int32_t i = 0; i < w; ++i, src += 3)
-    out[i] = static_cast<uint16_t>(((src[0] >> 3) << 11) | ((src[1] >> 2) << 5) | (src[2] >> 3));
+  const int32_t done = fastPart<Shuffle::rgb565>(out, src, w);
+  convertRow24(out, src, w, bgrTo565, done);
 }
 
 GrTextureFormat_t textureFormat(UploadPixel kind) {
@@ -260,7 +365,7 @@ void uploadToCard(bool current) {
   // Nothing to show yet (an empty or backwards display area): a later trigger retries.
   if (!r.valid || r.x2 <= r.x1 || h <= 0) return;
   const UploadPixel kind = uploadPixelKind();
-  void* buffer = std::malloc(static_cast<size_t>(w) * static_cast<size_t>(h) * uploadPixelBytes(kind));
+  void* buffer = conversionBuffer(static_cast<size_t>(w) * static_cast<size_t>(h) * uploadPixelBytes(kind));
   if (!buffer) return;
   convertDisplayPixels(buffer, r.x1, r.y1, r.x2, r.y2, kind);
 
@@ -303,7 +408,6 @@ void uploadToCard(bool current) {
     glide.grTexClampMode(GR_TMU0, GR_TEXTURECLAMP_WRAP, GR_TEXTURECLAMP_WRAP);
   }
 
-  std::free(buffer);
   gpu.geometryDirty = true;
   gpu.uploadedThisFrame = true;
   uploadRect().valid = false;
