@@ -173,10 +173,12 @@ TEST_F(CardSyncDirect, TwentyFourBitPictureIsWrittenCentred) {
                             "grBufferSwap(1)"}));
   EXPECT_EQ(rec.count("grDrawVertexArray"), 0u);
   ASSERT_EQ(lfbRow0.size(), 1280u);
-  for (int x : {0, 1, 2, 3, 4, 319}) {
-    EXPECT_EQ(texel32(lfbRow0, x) & 0xFFFFFF, picture24(x, 0)) << x;
-    EXPECT_EQ(texel32(lfbRow1, x) & 0xFFFFFF, picture24(x, 1)) << x;
+  int wrong = 0;
+  for (int x = 0; x < 320; ++x) {
+    wrong += (texel32(lfbRow0, x) & 0xFFFFFF) != picture24(x, 0);
+    wrong += (texel32(lfbRow1, x) & 0xFFFFFF) != picture24(x, 1);
   }
+  EXPECT_EQ(wrong, 0);
 }
 
 // The same picture as a texture on a card without 32-bit textures: RGB565 tiles drawn
@@ -194,9 +196,13 @@ TEST_F(CardSync, TwentyFourBitPictureAsRgb565TilesScaled) {
                                  ((c >> 16) & 0xFF) >> 3);
   };
   for (const Download& d : downloads) EXPECT_EQ(d.info.format, GR_TEXFMT_RGB_565);
-  EXPECT_EQ(texel16(downloads[0].row0, 0), rgb565(picture24(0, 0)));
-  EXPECT_EQ(texel16(downloads[0].row1, 7), rgb565(picture24(7, 1)));
-  EXPECT_EQ(texel16(downloads[1].row0, 1), rgb565(picture24(254, 0)));
+  int wrong = 0;
+  for (int x = 0; x < 256; ++x) {
+    wrong += texel16(downloads[0].row0, x) != rgb565(picture24(x, 0));
+    wrong += texel16(downloads[0].row1, x) != rgb565(picture24(x, 1));
+  }
+  for (int x = 0; x < 67; ++x) wrong += texel16(downloads[1].row0, x) != rgb565(picture24(253 + x, 0));
+  EXPECT_EQ(wrong, 0);
   const auto draws = rec.callsNamed("grDrawVertexArray");
   ASSERT_EQ(draws.size(), 2u);
   expectQuad(draws[0], {0, 0, 512, 480, 0, 0, 256, 240});
