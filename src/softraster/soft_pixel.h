@@ -125,9 +125,15 @@ inline uint16_t texelPixel(uint16_t old, uint16_t texel, const Modulation& m, ui
   const int32_t tb = (texel >> 10) & 0x1F;
   int32_t r, g, b;
   if (!Semi || (texel & 0x8000) == 0) {
-    r = (tr * m.r) >> 7;
-    g = (tg * m.g) >> 7;
-    b = (tb * m.b) >> 7;
+    // Each channel multiplied in place; a product past 31 saturates.
+    const uint32_t t = texel;
+    uint32_t rr = ((t & 0x1Fu) * static_cast<uint32_t>(m.r)) >> 7;
+    uint32_t gg = (((t & 0x3E0u) * static_cast<uint32_t>(m.g)) >> 7);
+    uint32_t bb = (((t & 0x7C00u) * static_cast<uint32_t>(m.b)) >> 7);
+    rr = rr > 0x1Fu ? 0x1Fu : rr;
+    gg = gg > 0x3FFu ? 0x3E0u : (gg & 0x3E0u);
+    bb = bb > 0x7FFFu ? 0x7C00u : (bb & 0x7C00u);
+    return static_cast<uint16_t>(rr | gg | bb | maskSet);
   } else {
     const int32_t br = old & 0x1F;
     const int32_t bg = (old >> 5) & 0x1F;
@@ -214,6 +220,22 @@ inline uint16_t fetchTexel(const TexturePlace& p, int32_t u, int32_t v) {
   } else {
     return windowScratch.texels[(v & (kScratchHeight - 1)) * kScratchWidth +
                                 (u & (kScratchWidth - 1))];
+  }
+}
+
+// The same for texels of one texture row (sprites): `row` is that VRAM row, `palette` the
+// palette's; only the column wraps.
+template <Texels S>
+inline uint16_t fetchRowTexel(const uint16_t* row, const uint16_t* palette, const TexturePlace& p,
+                              int32_t u) {
+  if constexpr (S == Texels::Clut4) {
+    const uint16_t word = row[(p.pageX + (u >> 2)) & (kVramWidth - 1)];
+    return palette[(p.clutX + ((word >> ((u & 3) * 4)) & 0xF)) & (kVramWidth - 1)];
+  } else if constexpr (S == Texels::Clut8) {
+    const uint16_t word = row[(p.pageX + (u >> 1)) & (kVramWidth - 1)];
+    return palette[(p.clutX + ((word >> ((u & 1) * 8)) & 0xFF)) & (kVramWidth - 1)];
+  } else {
+    return row[(p.pageX + u) & (kVramWidth - 1)];
   }
 }
 

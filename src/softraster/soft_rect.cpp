@@ -98,20 +98,22 @@ bool clipSprite(const uint32_t* words, int32_t w, int32_t h, bool mirrored, Spri
 template <Texels S, bool Mirrored, bool Semi, bool MaskCheck>
 void drawSprite(const SpriteRun& s, const TexturePlace& place, const Modulation& m,
                 const PixelMode& mode) {
+  const uint16_t* palette = &vram[static_cast<size_t>(place.clutY & (kVramHeight - 1)) * kVramWidth];
   for (int32_t j = 0; j < s.h; ++j) {
     uint16_t* row = &vram[static_cast<size_t>(s.y + j) * kVramWidth + s.x];
-    const int32_t v = s.vRow + j;
+    const uint16_t* texels =
+        &vram[static_cast<size_t>((s.vRow + j) & (kVramHeight - 1)) * kVramWidth];
     int32_t i = 0;
     if constexpr (!Mirrored) {
       for (; i + 1 < s.w; i += 2) {
-        const uint16_t t0 = fetchTexel<S>(place, s.u + i, v);
-        const uint16_t t1 = fetchTexel<S>(place, s.u + i + 1, v);
+        const uint16_t t0 = fetchRowTexel<S>(texels, palette, place, s.u + i);
+        const uint16_t t1 = fetchRowTexel<S>(texels, palette, place, s.u + i + 1);
         plotTexelPair<Semi, MaskCheck>(row + i, t0 | (uint32_t{t1} << 16), m, mode);
       }
     }
     for (; i < s.w; ++i) {
-      plotTexel<Semi, MaskCheck>(row + i, fetchTexel<S>(place, Mirrored ? s.u - i : s.u + i, v),
-                                 m, mode);
+      plotTexel<Semi, MaskCheck>(
+          row + i, fetchRowTexel<S>(texels, palette, place, Mirrored ? s.u - i : s.u + i), m, mode);
     }
   }
 }

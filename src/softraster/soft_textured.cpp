@@ -2,6 +2,7 @@
 // VRAM, from 4-bit and 8-bit palette pages, 15-bit pages or the unwrapped texture window.
 #include "softraster/soft_textured.h"
 
+#include <algorithm>
 #include <array>
 
 #include "gpu/gpu_state.h"
@@ -15,8 +16,10 @@ soft::WindowScratch windowScratch;
 
 namespace soft {
 
+// Handlers give channels of 0-255; anything else is held there.
 Modulation flatModulation() {
-  return {softTexColour.red, softTexColour.green, softTexColour.blue};
+  const auto channel = [](int16_t c) { return std::clamp<int32_t>(c, 0, 255); };
+  return {channel(softTexColour.red), channel(softTexColour.green), channel(softTexColour.blue)};
 }
 
 PixelMode currentPixelMode() {

@@ -65,6 +65,17 @@ class Fuzz {
       }
     }
     for (uint32_t& w : words_) w = any();
+    // Now and then the last page of VRAM with texel row 255 (VRAM row 511) and palettes at
+    // the right edge: reads that leave the page run past the last pixel of VRAM unless
+    // they wrap.
+    if (below(3) == 0) {
+      drawEnv.texPageX = 960;
+      drawEnv.texPageY = 256;
+      words_[2] |= 0xFF00 | (0x3Fu << 16) | (0x1FFu << 22);
+      words_[1] = (below(512) << 16) | below(1024);  // a sprite inside VRAM
+      display.drawOffsetX = 0;
+      display.drawOffsetY = 0;
+    }
   }
 
   void primitive() {
@@ -103,7 +114,7 @@ class SoftFuzz : public SoftTest {};
 TEST_F(SoftFuzz, RandomPrimitivesStayInsideVramAndLeaveTheSpanTableEmpty) {
   for (uint32_t seed : {1u, 2u, 3u}) {
     Fuzz f(seed);
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       f.environment();
       f.primitive();
       ASSERT_TRUE(spanTableEmpty()) << "seed " << seed << " primitive " << i;
