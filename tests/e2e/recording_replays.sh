@@ -44,8 +44,11 @@ for mode in mem port slice chain; do
     fail=1
   fi
 done
-# Every regression stream, recorded as it plays and replayed.
-for stream in "$here"/../streams/*.gpudump; do
+# Every regression stream, recorded as it plays and replayed (natively: under Wine the
+# demo's runs above show the recording works, and each run costs a Wine start).
+streams=()
+[[ $1 == *.exe ]] || streams=("$here"/../streams/*.gpudump)
+for stream in "${streams[@]}"; do
   name=$(basename "$stream" .gpudump)
   cp "$stream" "stream-$name.gpudump"
   rm -f "rec-$name.gpudump"
