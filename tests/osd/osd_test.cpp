@@ -17,6 +17,7 @@
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
 #include "softglide.h"
+#include "support/screen_text.h"
 #include "support/softglide_binding.h"
 #include "support/state_reset.h"
 #include "texcache/texture_cache.h"
@@ -25,44 +26,11 @@ namespace {
 
 constexpr uint32_t kBackground = 0x000000FF;  // red in the ABGR clear colour
 
-enum class Cell { background, box, other };
-
-bool isWhite(uint32_t p) { return (p & 0xF8F8F8) == 0xF8F8F8; }
-bool isBlack(uint32_t p) { return (p & 0xFFFFFF) == 0; }
-
-// The character a cell of the back buffer shows: the first glyph whose set pixels are the
-// white ones (printable ASCII first, so that a blank cell reads as a space).
-char glyphAt(int x0, int y0) {
-  uint8_t rows[kGlyphHeight];
-  for (int r = 0; r < kGlyphHeight; ++r) {
-    rows[r] = 0;
-    for (int c = 0; c < kGlyphWidth; ++c)
-      if (isWhite(sgReadPixel(SG_BUFFER_BACK, x0 + c, y0 + r))) rows[r] |= 0x80 >> c;
-  }
-  auto matches = [&](int g) {
-    for (int r = 0; r < kGlyphHeight; ++r)
-      if (vgaFont[g * kGlyphHeight + r] != rows[r]) return false;
-    return true;
-  };
-  for (int g = 0x20; g < 0x7F; ++g)
-    if (matches(g)) return static_cast<char>(g);
-  for (int g = 0; g < 256; ++g)
-    if (matches(g)) return static_cast<char>(g);
-  return '?';
+// The background the tests clear to, as read back.
+uint32_t background() {
+  return sgReadPixel(SG_BUFFER_BACK, 0, renderContext.screenHeight - 1) & 0xFFFFFF;
 }
-
-Cell cellAt(int x0, int y0) {
-  bool allBackground = true, allText = true;
-  for (int r = 0; r < kGlyphHeight; ++r) {
-    for (int c = 0; c < kGlyphWidth; ++c) {
-      const uint32_t p = sgReadPixel(SG_BUFFER_BACK, x0 + c, y0 + r) & 0xFFFFFF;
-      if (p != (sgReadPixel(SG_BUFFER_BACK, 0, renderContext.screenHeight - 1) & 0xFFFFFF))
-        allBackground = false;
-      if (!isWhite(p) && !isBlack(p)) allText = false;
-    }
-  }
-  return allText ? Cell::box : allBackground ? Cell::background : Cell::other;
-}
+ScreenCell cellAt(int x, int y) { return screenCell(SG_BUFFER_BACK, x, y, background()); }
 
 class OsdTest : public ::testing::Test {
  protected:
@@ -98,15 +66,15 @@ class OsdTest : public ::testing::Test {
     std::vector<std::string> lines;
     const int width = renderContext.screenWidth;
     for (int y = 0; y + kGlyphHeight <= renderContext.screenHeight; y += kGlyphHeight) {
-      if (cellAt(0, y) != Cell::box) {
-        EXPECT_EQ(cellAt(0, y), Cell::background) << "row " << y;
+      if (cellAt(0, y) != ScreenCell::text) {
+        EXPECT_EQ(cellAt(0, y), ScreenCell::background) << "row " << y;
         break;
       }
       std::string text;
       int x = 0;
-      for (; x + kGlyphWidth <= width && cellAt(x, y) == Cell::box; x += kGlyphWidth)
-        text += glyphAt(x, y);
-      if (x + kGlyphWidth <= width) EXPECT_EQ(cellAt(x, y), Cell::background) << text;
+      for (; x + kGlyphWidth <= width && cellAt(x, y) == ScreenCell::text; x += kGlyphWidth)
+        text += screenGlyph(SG_BUFFER_BACK, x, y);
+      if (x + kGlyphWidth <= width) EXPECT_EQ(cellAt(x, y), ScreenCell::background) << text;
       lines.push_back(text);
     }
     return lines;
