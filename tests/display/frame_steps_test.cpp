@@ -1,6 +1,10 @@
 // The retrace and the presentation through the ports against a recording Glide table: how
 // many frames each kind of stream presents, the field bit, and the steps of the presentation
 // that settings and requests switch on.
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include "display/frame_fixture.h"
 #include "render/held_quad.h"
 
@@ -84,6 +88,7 @@ struct StepCase {
 
 const std::string kFullClip = "grClipWindow(0, 0, 640, 480)";
 const std::string kClear = "grBufferClear(0, 0, 0)";
+const std::string kVramImage = "grLfbWriteRegion(1, 0, 0, 2, 640, 480, 0, 2048, <ptr>)";
 
 const StepCase kStepCases[] = {
     {"plain frame", [] {}, {"grTexFilterMode(0, 0, 0)", "grBufferSwap(1)"},
@@ -101,6 +106,10 @@ const StepCase kStepCases[] = {
      {"grBufferSwap(1)", kFullClip, kClear}, {}},
     {"VRAM view let go", [] { frameState.vramViewReleased = true; },
      {kFullClip, kClear, "grBufferSwap(0)", kClear, "grBufferSwap(1)"}, {}},
+    {"Show VRAM++: VRAM alone", [] { activeSettings().vramViewMode = 2; },
+     {kFullClip, kClear, kVramImage, "grBufferSwap(1)"}, {}},
+    {"Show VRAM: VRAM under the next frame", [] { activeSettings().vramViewMode = 1; },
+     {"grBufferSwap(1)", kFullClip, kClear, kVramImage}, {}},
 };
 
 TEST_F(FrameSteps, SettingSwitchedStepsOfThePresentation) {
@@ -186,15 +195,26 @@ TEST_F(FrameSteps, FrontBufferCopyAtTheStartOfDrawingIntoTheDisplay) {
   EXPECT_EQ(rec.count("grLfbReadRegion"), 0u);
 }
 
-// A snapshot asked for is taken by the next presented frame only.
+// A snapshot asked for is taken by the next presented frame only, of the front buffer before
+// the swap (in a folder of its own: the snapshot writes SNAP\ in the current one).
 TEST_F(FrameSteps, SnapshotRequestWaitsForTheNextFrame) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  char folder[] = "/tmp/kestrine-frame-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::filesystem::current_path(folder);
   start();
   displayOn();
   gpuMakeSnapshot();
+  rec.clear();
   retrace();
   EXPECT_TRUE(frameState.snapshotRequested) << "no frame presented yet";
+  EXPECT_EQ(rec.count("grLfbReadRegion"), 0u);
   flipToB();
   EXPECT_FALSE(frameState.snapshotRequested);
+  EXPECT_TRUE(callsInOrder({"grLfbReadRegion(0, 0, 0, 640, 480, 1280, <ptr>)", "grBufferSwap(1)"}));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "SNAP" / "PSGLD001.bmp"));
+  std::filesystem::current_path(before);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
