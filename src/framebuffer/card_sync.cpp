@@ -208,7 +208,7 @@ void writeDirect(const void* buffer, int32_t stridePixels, int32_t w, int32_t h)
 // The textured quads: 256 x 256 tiles stepping by 254, so that neighbours overlap by two
 // pixels and a filtered seam sees the true neighbour texel.
 void drawTiles(const void* buffer, int32_t w, int32_t h, UploadPixel kind, bool current) {
-  const UploadRect r = uploadRect();
+  const UploadRect r = imageTransfer.uploadRect;
   const int32_t x1 = r.x1, y1 = r.y1, x2 = r.x2, y2 = r.y2;
   const float sx = renderContext.scaleX, sy = renderContext.scaleY;
   const int32_t ox = startX(current), oy = startY(current);
@@ -338,7 +338,7 @@ void loadUploadTile(const void* buffer, int32_t width, int32_t height, UploadPix
 }
 
 void selectDisplayArea(bool current) {
-  UploadRect& r = uploadRect();
+  UploadRect& r = imageTransfer.uploadRect;
   const int32_t sx = startX(current), sy = startY(current);
   r.x1 = static_cast<int16_t>(clampInto(sx, 0, kVramWidth - 1));
   r.x2 = static_cast<int16_t>(clampInto(sx + display.displayWidth, 0, kVramWidth));
@@ -359,7 +359,7 @@ void uploadToCard(bool current) {
   // No card to upload to (before GPUopen, after GPUclose, while the focus is away): the
   // upload waits; opening the context starts from a clean card anyway.
   if (renderContext.glideContext == 0) return;
-  const UploadRect r = uploadRect();
+  const UploadRect r = imageTransfer.uploadRect;
   const int32_t w = std::max(r.x2 - r.x1, 4);
   const int32_t h = r.y2 - r.y1;
   // Nothing to show yet (an empty or backwards display area): a later trigger retries.
@@ -410,15 +410,15 @@ void uploadToCard(bool current) {
 
   gpu.geometryDirty = true;
   gpu.uploadedThisFrame = true;
-  uploadRect().valid = false;
+  imageTransfer.uploadRect.valid = false;
   gpu.uploadPending = false;
 }
 
 void cardBlockFill() {
   // No card: the fill stays recorded (VRAM has it already).
   if (renderContext.glideContext == 0) return;
-  const VramRect16 f = fillRect();
-  const uint32_t colour = fillColour();
+  const VramRect16 f = imageTransfer.fillRect;
+  const uint32_t colour = imageTransfer.fillColour;
   if (gpu.geometryDirty) updateClipWindow(true);
   const int32_t x0 = f.x, y0 = f.y, x1 = x0 + f.width, y1 = y0 + f.height;
   const int32_t cx[4] = {x0, x1, x1, x0};

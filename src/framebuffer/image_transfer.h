@@ -26,11 +26,6 @@ struct ImageTransferState {
 };
 extern ImageTransferState imageTransfer;
 
-// Convenience names for the fields other subsystems read.
-inline UploadRect& uploadRect() { return imageTransfer.uploadRect; }
-inline VramRect16& fillRect() { return imageTransfer.fillRect; }
-inline uint32_t& fillColour() { return imageTransfer.fillColour; }
-
 // Fills the rectangle with `pixel`. The rectangle is cut to VRAM first, so any values are
 // safe; a width or height below 1 writes nothing.
 void fillVramRect(int32_t x, int32_t y, int32_t width, int32_t height, uint16_t pixel);

@@ -93,7 +93,6 @@ static_assert(kSkip[0x2C] == primNI && kSkip[0xA0] == primLoadImage && kSkip[0xE
 
 }  // namespace
 
-const std::array<uint8_t, 256> commandSizesAtLoad = kSizes;
 const std::array<CommandHandler, 256> drawHandlers = kDraw;
 const std::array<CommandHandler, 256> skipHandlers = kSkip;
 

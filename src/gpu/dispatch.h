@@ -19,9 +19,6 @@ struct CommandSizeTable {
 };
 extern CommandSizeTable commandSizeTable;
 
-// The sizes at load (what CommandSizeTable{} holds).
-extern const std::array<uint8_t, 256> commandSizesAtLoad;
-
 extern const std::array<CommandHandler, 256> drawHandlers;
 extern const std::array<CommandHandler, 256> skipHandlers;
 

@@ -54,7 +54,7 @@ TEST_F(ImageTransferTest, FillsWriteTheClippedRectangleWithTheConvertedColour) {
     SCOPED_TRACE(testing::Message() << "fill at " << c.x << ", " << c.y);
     expectOnlyRect(c.ex, c.ey, c.ew, c.eh, pixel);
     EXPECT_TRUE(cardSync.cardFillWaiting);
-    EXPECT_EQ(fillColour(), 0x028008F8u);
+    EXPECT_EQ(imageTransfer.fillColour, 0x028008F8u);
     EXPECT_FALSE(gpu.frameDrawn);
     EXPECT_FALSE(gpu.uploadPending);
   }
@@ -62,10 +62,10 @@ TEST_F(ImageTransferTest, FillsWriteTheClippedRectangleWithTheConvertedColour) {
 
 TEST_F(ImageTransferTest, FillRecordsItsRectangleBeforeClipping) {
   send({0x02000000u, xy(1000, -4), xy(100, 511)});
-  EXPECT_EQ(fillRect().x, 1000);
-  EXPECT_EQ(fillRect().y, -4);
-  EXPECT_EQ(fillRect().width, 100);
-  EXPECT_EQ(fillRect().height, 512);
+  EXPECT_EQ(imageTransfer.fillRect.x, 1000);
+  EXPECT_EQ(imageTransfer.fillRect.y, -4);
+  EXPECT_EQ(imageTransfer.fillRect.width, 100);
+  EXPECT_EQ(imageTransfer.fillRect.height, 512);
 }
 
 TEST_F(ImageTransferTest, EmptyFillDoesNothingAtAll) {
@@ -73,7 +73,7 @@ TEST_F(ImageTransferTest, EmptyFillDoesNothingAtAll) {
   for (uint32_t size : {xy(16, 0), xy(0, 16), xy(1024, 16), xy(16, 512)}) {
     send({0x02FFFFFFu, xy(0, 0), size});
     EXPECT_FALSE(cardSync.cardFillWaiting);
-    EXPECT_EQ(fillColour(), 0u);
+    EXPECT_EQ(imageTransfer.fillColour, 0u);
   }
   EXPECT_EQ(px(0, 0), pattern(0));
 }
@@ -216,7 +216,7 @@ TEST_F(ImageTransferTest, UploadRectIsThePartOfTheShownArea) {
   for (const Case& c : cases) {
     display.drawingToDisplay = c.current;
     selectUploadRect(c.x, c.y, c.w, c.h);
-    const UploadRect& r = uploadRect();
+    const UploadRect& r = imageTransfer.uploadRect;
     EXPECT_EQ(r.valid, c.valid) << c.x << "," << c.y;
     if (c.valid)
       EXPECT_EQ((std::vector<int>{r.x1, r.y1, r.x2, r.y2}),
@@ -225,7 +225,7 @@ TEST_F(ImageTransferTest, UploadRectIsThePartOfTheShownArea) {
   display.drawingToDisplay = false;
   display.interlaced = true;  // interlaced: the current start is shown
   selectUploadRect(0, 256, 16, 16);
-  EXPECT_TRUE(uploadRect().valid);
+  EXPECT_TRUE(imageTransfer.uploadRect.valid);
 }
 
 TEST_F(ImageTransferTest, LoadsAndMovesIntoTheShownAreaArmTheUpload) {
@@ -236,7 +236,7 @@ TEST_F(ImageTransferTest, LoadsAndMovesIntoTheShownAreaArmTheUpload) {
   EXPECT_TRUE(gpu.uploadPending);
   EXPECT_TRUE(gpu.frameDrawn);
   EXPECT_EQ(gpu.writeMode, WriteMode::imageLoad);
-  EXPECT_TRUE(uploadRect().valid);
+  EXPECT_TRUE(imageTransfer.uploadRect.valid);
 
   resetAllState();
   prevDisplay.displayX = 0;
@@ -268,12 +268,12 @@ TEST_F(ImageTransferTest, LoadsAndMovesOfNegativeSizeNeverArmTheUpload) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     resetAllState();
     loadImage(100, 100, c.w, c.h);
-    EXPECT_FALSE(uploadRect().valid);
+    EXPECT_FALSE(imageTransfer.uploadRect.valid);
     EXPECT_FALSE(gpu.uploadPending);
     EXPECT_TRUE(gpu.frameDrawn);
     resetAllState();
     moveImage(600, 0, 100, 100, c.w, c.h);
-    EXPECT_FALSE(uploadRect().valid);
+    EXPECT_FALSE(imageTransfer.uploadRect.valid);
     EXPECT_FALSE(gpu.uploadPending);
     EXPECT_TRUE(gpu.frameDrawn);
   }
@@ -288,7 +288,7 @@ TEST_F(ImageTransferTest, FrameBufferWritesDisabledWritesVramButNeverArmsTheUplo
   EXPECT_EQ(px(5, 0), 0x5678);
   EXPECT_FALSE(gpu.uploadPending);
   EXPECT_FALSE(gpu.displayWritten);
-  EXPECT_FALSE(uploadRect().valid);
+  EXPECT_FALSE(imageTransfer.uploadRect.valid);
   EXPECT_TRUE(gpu.frameDrawn);
 }
 
@@ -337,7 +337,7 @@ TEST_F(ImageTransferTest, WrappedLoadsArmTheUploadForTheirWrappedPart) {
     resetAllState();  // shown area 0,0 256x240
     loadImage(c.x, c.y, c.w, c.h);
     EXPECT_TRUE(gpu.uploadPending);
-    const UploadRect& r = uploadRect();
+    const UploadRect& r = imageTransfer.uploadRect;
     ASSERT_TRUE(r.valid);
     EXPECT_EQ((std::vector<int>{r.x1, r.y1, r.x2, r.y2}),
               (std::vector<int>{c.x1, c.y1, c.x2, c.y2}));
