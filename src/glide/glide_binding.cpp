@@ -1,4 +1,5 @@
 #include "glide/glide_binding.h"
+#include "glide/glide_test_seam.h"
 
 #include <cstdio>
 #include <cstring>
@@ -321,7 +322,6 @@ void detectGlideExtensions() {
   }
 }
 
-std::size_t glideSlotCount() { return std::size(kSlotNames); }
 
 const char* glideSlotName(std::size_t index) {
   return index < std::size(kSlotNames) ? kSlotNames[index] : "";

@@ -58,21 +58,6 @@ struct GlideLibraryInfo {
 };
 extern GlideLibraryInfo glideLibraryInfo;
 
-// Looks a Glide function up by its plain name ("grDrawVertexArray"); nullptr when absent.
-using GlideLookup = void* (*)(const char* name, void* context);
-
-// An in-process stand-in for glide3x.dll (tests): the loader then binds through `lookup`
-// instead of searching for and loading the library, and calls `unload` (if any) where it
-// would unload the library.
-struct GlideProvider {
-  GlideLookup lookup = nullptr;
-  void* context = nullptr;
-  void (*unload)(void* context) = nullptr;
-};
-
-// Makes the loader use `provider` (copied), or the real library again with nullptr.
-void setGlideProvider(const GlideProvider* provider);
-
 // Searches the standard path for glide3x.dll, records its path, date and size (path
 // "Not Found!!" when there is none) and loads it. False when not found or not loadable.
 bool loadGlideLibrary();
@@ -81,10 +66,6 @@ bool loadGlideLibrary();
 // first, then the plain name). When one is missing the library is unloaded again and every
 // slot is inert. True when all were bound; the real functions are then in force.
 bool bindGlideLibrary();
-
-// Binds the table from an arbitrary lookup, with the same all-or-nothing rule (no library
-// is loaded or unloaded). True when every function was found.
-bool bindGlideTable(GlideLookup lookup, void* context);
 
 // Unloads the library (or the provider) and makes every slot inert. False when there was
 // no library to unload or the system refused.
@@ -105,19 +86,6 @@ void bindRealFunctions();
 // True while stub mode is in force.
 bool glideStubsBound();
 
-// Every slot inert, nothing bound; the library, if loaded, stays loaded.
-void bindInertFunctions();
-
-// Back to the state at library load: a loaded library or provider is released, the provider
-// forgotten, every slot inert, the loader's record cleared (test fixtures).
-void resetGlideBinding();
-
 // Sets the extension flags from grGetString(0xA0) and fetches the entries each extension
 // needs with grGetProcAddress. An extension slot whose entry is not fetched is inert.
 void detectGlideExtensions();
-
-// The name of each slot in table order, and the count; for the binding tests.
-std::size_t glideSlotCount();
-const char* glideSlotName(std::size_t index);
-// The number of slots that are bound from the library (the core functions, no extensions).
-std::size_t glideCoreSlotCount();

@@ -1,6 +1,7 @@
 // Texture memory: the page blocks with their use counts, and the dynamic window area with
 // its region list and window chains.
 #include "texcache/texture_memory.h"
+#include "texcache/texture_memory_test_seam.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,9 +12,12 @@
 #include "texcache/texture_cache.h"
 
 TextureMemoryState texMemory;
-WindowEntry* windowChains[3][kWindowChainCount];
 
 namespace {
+
+// Chain heads: per depth (4-bit, 8-bit, 15-bit), page number x 256 + origin row.
+constexpr int kWindowChainCount = 32 * 256;
+WindowEntry* windowChains[3][kWindowChainCount];
 
 void* heapAllocate(size_t bytes) { return std::malloc(bytes); }
 bool heapRelease(void* block) {

@@ -69,19 +69,6 @@ struct TextureMemoryState {
 };
 extern TextureMemoryState texMemory;
 
-// Chain heads: per depth (4-bit, 8-bit, 15-bit), page number x 256 + origin row.
-inline constexpr int kWindowChainCount = 32 * 256;
-extern WindowEntry* windowChains[3][kWindowChainCount];
-
-// Where region nodes and window entries come from. `release` reports whether the memory
-// was given back. The default is the C heap; tests put a failing allocator here.
-struct TextureNodeAllocator {
-  void* (*allocate)(size_t bytes);
-  bool (*release)(void* block);
-};
-extern TextureNodeAllocator textureNodeAllocator;
-TextureNodeAllocator defaultTextureNodeAllocator();
-
 // Sets the layout from the size of texture memory (highest start address plus the size of
 // a 1 x 1 ARGB1555 texture), whether dynamic caching is on, and the reserve (2, or 4 when
 // the context was opened with the PIXEXT window call). Returns false, and leaves no page
@@ -94,8 +81,6 @@ bool layoutTextureMemory(uint32_t totalBytes, bool dynamicCaching, int32_t reser
 int32_t takeBlock();
 // Frees and returns the first block of the even pair with the smallest summed count.
 int32_t takeBlockPair();
-// Forgets the page held in block b and empties its record.
-void freeBlock(int32_t b);
 // Once per presented frame: halves every page block's count, except a count of 1.
 void ageBlocks();
 
@@ -106,11 +91,6 @@ void ageBlocks();
 uint32_t lookupWindowTexture(int depth, int page, uint16_t x, uint16_t y, uint16_t w,
                              uint16_t h, uint16_t windowW = 0, uint16_t windowH = 0);
 
-// First fit in the dynamic area; flushes the area once when nothing fits. Null on failure.
-RegionNode* allocRegion(uint32_t size);
-// Gives a region back, merging it with free neighbours.
-void freeRegion(RegionNode* node);
-
 // Discards the window textures of a page and depth whose rows reach rows r0..r1.
 void dropWindowTextures(int depth, int page, int r0, int r1);
 // Empties the dynamic area and the window chains (entries that never got a region stay).
@@ -118,6 +98,3 @@ void resetWindowCache();
 // Releases every region node and window entry, those without a region too, and empties the
 // chains: for shutting the cache down for good.
 void releaseWindowTextures();
-
-// The head of a window chain, for inspection.
-WindowEntry* windowChainHead(int depth, int page, int y);

@@ -1,4 +1,4 @@
-#include "glide/glide_binding.h"
+#include "glide/glide_test_seam.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "glide/glide_binding.h"
+#include "glide/glide_test_seam.h"
 #include "host/lifecycle.h"
 #include "host/render_context.h"
 #include "platform/platform.h"

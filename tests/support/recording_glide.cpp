@@ -4,7 +4,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "glide/glide_binding.h"
+#include "glide/glide_test_seam.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // softglide itself is put back to its load state with sgReset() (softglide.h).
 #pragma once
 
-#include "glide/glide_binding.h"
+#include "glide/glide_test_seam.h"
 
 // softglide's entry for a plain Glide name (core and extension functions); nullptr for a
 // name it does not define.

@@ -6,7 +6,7 @@
 #include "framebuffer/image_transfer.h"
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
-#include "glide/glide_binding.h"
+#include "glide/glide_test_seam.h"
 #include "host/context_state.h"
 #include "host/core_events.h"
 #include "host/host_interface.h"
@@ -22,7 +22,7 @@
 #include "softraster/soft_span.h"
 #include "softraster/softraster.h"
 #include "texcache/texture_cache.h"
-#include "texcache/texture_memory.h"
+#include "texcache/texture_memory_test_seam.h"
 #include "tools/system_report.h"
 #ifndef _WIN32
 #include "platform/posix/headless.h"

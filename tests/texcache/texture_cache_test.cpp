@@ -16,7 +16,7 @@
 #include "support/state_reset.h"
 #include "texcache/texel_convert.h"
 #include "texcache/texture_cache.h"
-#include "texcache/texture_memory.h"
+#include "texcache/texture_memory_test_seam.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "settings/settings.h"
 #include "support/state_reset.h"
 #include "texcache/texture_cache.h"
-#include "texcache/texture_memory.h"
+#include "texcache/texture_memory_test_seam.h"
 
 namespace {
 
