@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "glide/glide3.h"
+#include "glide/glide_test_seam.h"
 
 // One argument as recorded.
 struct GlideArg {
