@@ -10,7 +10,7 @@
 #include "display/frame_present.h"
 #include "framebuffer/card_sync.h"
 #include "framebuffer/image_transfer.h"
-#include "glide/glide_binding.h"
+#include "glide/glide_test_seam.h"
 #include "gpu/gpu_state.h"
 #include "host/render_context.h"
 #include "settings/settings.h"
