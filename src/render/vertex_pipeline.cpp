@@ -211,7 +211,10 @@ CardVertex* interpolateVertex(const CardVertex& prev, const CardVertex& cur, uin
   n.z = prev.z;
   n.q = 1.0f;
   if (renderState.primGouraud) {
-    const int32_t weight = static_cast<int32_t>(t * 256.0f);  // truncated toward zero
+    // Truncated toward zero. Positions from a degenerate screen scale can make t anything
+    // (NaN included); the weight stays a step between the two colours.
+    const float scaled = t * 256.0f;
+    const int32_t weight = scaled >= 256.0f ? 256 : (scaled > 0.0f ? static_cast<int32_t>(scaled) : 0);
     uint32_t colour = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
       const int32_t from = static_cast<int32_t>((prev.colour >> shift) & 0xFF);

@@ -1,0 +1,207 @@
+// Rectangles (0x60-0x7F): sprites (textured) and tiles (untextured) of a fixed or a given
+// size, drawn by the card as their four corners in outline order: top-left, top-right,
+// bottom-right, bottom-left. Sprites and fixed-size tiles the card cannot show go to the
+// software rectangle routines; large tiles are also filled into VRAM so that it keeps up
+// with full-screen clears.
+#include "framebuffer/card_sync.h"
+#include "framebuffer/image_transfer.h"
+#include "glide/glide3.h"
+#include "glide/glide_binding.h"
+#include "gpu/gpu_state.h"
+#include "gpu/handlers.h"
+#include "render/draw_env.h"
+#include "render/primitives.h"
+#include "render/render_state.h"
+#include "render/vertex_pipeline.h"
+#include "settings/settings.h"
+#include "softraster/softraster.h"
+#include "texcache/texture_cache.h"
+
+RectValues rectValues;
+
+namespace {
+
+using namespace cmdword;
+
+int16_t add16(int32_t a, int32_t b) { return static_cast<int16_t>(static_cast<uint16_t>(a + b)); }
+
+// Working vertices 0-3 at the corners of the rectangle values (16-bit sums).
+void rectangleCorners() {
+  const RectValues& r = rectValues;
+  const int16_t right = add16(r.rectX, r.rectW);
+  const int16_t bottom = add16(r.rectY, r.rectH);
+  WorkVertices& w = workVertices;
+  w[0].x = r.rectX;
+  w[0].y = r.rectY;
+  w[1].x = right;
+  w[1].y = r.rectY;
+  w[2].x = right;
+  w[2].y = bottom;
+  w[3].x = r.rectX;
+  w[3].y = bottom;
+}
+
+void setFlags(bool textured, bool sprite, uint32_t word0) {
+  renderState.primTextured = textured;
+  renderState.primGouraud = false;
+  renderState.primSprite = sprite;
+  setPrimitiveFlags(word0);
+}
+
+// A sprite of the given size at the position of w1 with the texture origin of w2.
+void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllowed) {
+  RectValues& r = rectValues;
+  r.rectX = posX(w[1]);
+  r.rectY = posY(w[1]);
+  r.rectU = texU(w[2]);
+  r.rectV = texV(w[2]);
+  r.rectW = width;
+  r.rectH = height;
+  // A mirrored sprite reads its texels from right to left.
+  const int16_t uRight = drawEnv.rectFlipX ? add16(r.rectU, -r.rectW) : add16(r.rectU, r.rectW);
+  const int16_t vBottom = add16(r.rectV, r.rectH);
+  rectangleCorners();
+  setupVertices4();
+  WorkVertices& wv = workVertices;
+  wv[0].u = wv[3].u = r.rectU;
+  wv[1].u = wv[2].u = uRight;
+  wv[0].v = wv[1].v = r.rectV;
+  wv[2].v = wv[3].v = vBottom;
+  setupSpriteTexCoords();
+  setFlags(true, true, w[0]);
+  applyRenderState(w[0], 1);
+  const uint32_t c = renderState.spriteColour(w[0]);
+  for (int i = 0; i < 4; ++i) cardVertices[i].colour = c;
+  if (emptyAllowed && (r.rectW == 0 || r.rectH == 0)) return;
+
+  drawEnv.currentClut = upperHalf(w[2]);
+  const uint32_t n = preparePolygon(listQuad, 4);
+  if (n == 0) {
+    if (!offScreenDrawingOn()) return;
+    addDrawOffset4();
+    if (!touchesDrawArea4()) return;
+    const bool raw = renderState.primRaw;
+    softTexColour.red = static_cast<int16_t>(raw ? 128 : (w[0] & 0xFF));
+    softTexColour.green = static_cast<int16_t>(raw ? 128 : ((w[0] >> 8) & 0xFF));
+    softTexColour.blue = static_cast<int16_t>(raw ? 128 : ((w[0] >> 16) & 0xFF));
+    if (display.textureWindowOn) {
+      softSpriteWindow(w, r.rectW, r.rectH);
+    } else if (drawEnv.rectFlipX) {
+      softSpriteMirrored(w, r.rectW, r.rectH);
+    } else {
+      softSprite(w, r.rectW, r.rectH);
+    }
+    return;
+  }
+  selectTexture();
+  drawPolygon(n);
+  ++renderStats.spritesDrawn;
+  if (renderState.secondPass) {
+    applyRenderState(w[0], 2);
+    drawPolygon(n);
+    ++renderStats.spritesDrawn;
+  }
+  gpu.frameDrawn = true;
+}
+
+// Tile set-up shared by the fixed and the given sizes: corners, flags, state, colour.
+uint32_t prepareTile(uint32_t word0) {
+  rectangleCorners();
+  setupVertices4();
+  setFlags(false, false, word0);
+  applyRenderState(word0, 1);
+  const uint32_t c = renderState.tileColour(word0);
+  for (int i = 0; i < 4; ++i) {
+    cardVertices[i].colour = c;
+    cardVertices[i].s = 0.0f;
+    cardVertices[i].t = 0.0f;
+  }
+  return preparePolygon(listQuad, 4);
+}
+
+// The tile's area in VRAM (working vertices after the drawing offset) filled with the VRAM
+// pixel of its colour, the texture cache told first.
+void fillTileIntoVram(uint32_t word0) {
+  const WorkVertices& w = workVertices;
+  invalidateTextureArea(w[0].x, w[0].y, add16(w[2].x, -w[0].x), add16(w[2].y, -w[0].y));
+  softTile(w[0].x, w[0].y, w[2].x, w[2].y, vramPixelFromColour(word0));
+}
+
+void drawFixedTile(const uint32_t* w, int16_t size) {
+  RectValues& r = rectValues;
+  r.rectX = posX(w[1]);
+  r.rectY = posY(w[1]);
+  r.rectW = size;
+  r.rectH = size;
+  const uint32_t n = prepareTile(w[0]);
+  if (n != 0) {
+    drawPolygon(n);
+    ++renderStats.tilesDrawn;
+    gpu.frameDrawn = true;
+    return;
+  }
+  if (!offScreenDrawingOn()) return;
+  addDrawOffset4();
+  if (touchesDrawArea4()) fillTileIntoVram(w[0]);
+}
+
+}  // namespace
+
+// 0x60-0x63: tile of any size.
+void primTileS(const uint32_t* w) {
+  RectValues& r = rectValues;
+  r.rectX = posX(w[1]);
+  r.rectY = posY(w[1]);
+  r.rectW = sizeW(w[2]);
+  r.rectH = sizeH(w[2]);
+  // The tile Final Fantasy VII draws over its texture-window set-up.
+  if (activeSettings().ff7TextureWindowFix != 0 && r.rectX == 0 && r.rectY == 0 &&
+      r.rectW == 24 && r.rectH == 16) {
+    return;
+  }
+  const uint32_t n = prepareTile(w[0]);
+  const DisplayState& d = display;
+  if (n != 0) {
+    // An opaque tile over exactly the displayed picture clears the card's buffer instead.
+    const DisplayState& shown = d.interlaced ? display : prevDisplay;
+    if (!renderState.primSemi && r.rectX == shown.displayX && r.rectY == shown.displayY &&
+        r.rectW == d.displayWidth && r.rectH == d.displayHeight) {
+      glide.grBufferClear(w[0] & 0xFFFFFF, 0, 0);
+    } else {
+      drawPolygon(n);
+    }
+  } else if (overlapsDisplay(r.rectX, r.rectY, r.rectW, r.rectH)) {
+    cardSync.pendingDisplayClear = true;
+    cardSync.pendingClearColour = w[0] & 0xFFFFFF;
+  }
+  // Full-screen clears also reach VRAM, whether or not the card drew the tile.
+  const bool coversDrawArea = r.rectX + d.drawOffsetX == d.drawLeft &&
+                              r.rectX + r.rectW + d.drawOffsetX - 1 == d.drawRight &&
+                              r.rectY + d.drawOffsetY == d.drawTop &&
+                              r.rectY + r.rectH + d.drawOffsetY - 1 == d.drawBottom;
+  if ((coversDrawArea || (r.rectW >= 320 && r.rectH >= 240) || d.colour24) &&
+      offScreenDrawingOn()) {
+    addDrawOffset4();
+    fillTileIntoVram(w[0]);
+  }
+  ++renderStats.tilesDrawn;
+  gpu.frameDrawn = true;
+}
+
+// 0x64-0x67: sprite of any size.
+void primSprtS(const uint32_t* w) { drawSprite(w, sizeW(w[3]), sizeH(w[3]), true); }
+
+// 0x68-0x6B: 1 x 1 tile.
+void primTile1(const uint32_t* w) { drawFixedTile(w, 1); }
+
+// 0x70-0x73: 8 x 8 tile.
+void primTile8(const uint32_t* w) { drawFixedTile(w, 8); }
+
+// 0x74-0x77: 8 x 8 sprite.
+void primSprt8(const uint32_t* w) { drawSprite(w, 8, 8, false); }
+
+// 0x78-0x7B: 16 x 16 tile.
+void primTile16(const uint32_t* w) { drawFixedTile(w, 16); }
+
+// 0x7C-0x7F: 16 x 16 sprite.
+void primSprt16(const uint32_t* w) { drawSprite(w, 16, 16, false); }
