@@ -351,6 +351,10 @@ void applyRenderState(uint32_t /*word0*/, uint32_t pass) {
   // its textured primitives draw in their vertex colours.
   if (texMemory.refused) rs.primTextured = false;
 
+  // The conversion slots follow "Draw Method" from the first primitive on, not only from the
+  // first change of the colour combine.
+  if (rs.lastDrawMethod != settings.drawMethod) selectColourConversions();
+
   if (drawEnv.ditherOn != cache.lastDither) {
     glide.grDitherMode(drawEnv.ditherOn ? GR_DITHER_2x2 : GR_DITHER_DISABLE);
     cache.lastDither = drawEnv.ditherOn;

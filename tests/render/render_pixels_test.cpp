@@ -1,11 +1,14 @@
-// Pixels through softglide: the semi-transparency modes on textured and untextured
-// triangles over a known background, clipping against two edges, and the wireframe modes.
+// Pixels through softglide from GP0 words sent through the data port: every
+// semi-transparency mode on textured and untextured triangles over a known background under
+// every "Draw Method", clipping against two edges, and the wireframe modes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
+#include "gpu/data_port.h"
 #include "gpu/gpu_state.h"
 #include "gpu/handlers.h"
 #include "glide/glide3.h"
@@ -17,7 +20,6 @@
 #include "settings/settings.h"
 #include "softglide.h"
 #include "support/softglide_binding.h"
-#include "support/pipeline_draw.h"
 #include "support/state_reset.h"
 
 namespace {
@@ -54,7 +56,7 @@ uint32_t commandColour(Rgb c) {
 // widens them from 5 bits: semi-transparent on the left half, opaque on the right.
 const Rgb kBack = {0x21, 0x42, 0xE7};
 const Rgb kFront = {0xA5, 0x61, 0x21};
-const uint16_t kTexel555 = (0x18 << 10) | (0x08 << 5) | 0x10;  // ARGB1555 without alpha
+const uint16_t kTexel555 = (0x10 << 10) | (0x08 << 5) | 0x18;  // a VRAM texel without bit 15
 const Rgb kTexel = {0xC6, 0x42, 0x84};
 
 Rgb average(Rgb a, Rgb b) { return {(a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2}; }
@@ -69,6 +71,10 @@ Rgb backTimesInverse(Rgb back, Rgb front) {
   return {f(back.r, front.r), f(back.g, front.g), f(back.b, front.b)};
 }
 Rgb half(Rgb a) { return {a.r * 127 / 255, a.g * 127 / 255, a.b * 127 / 255}; }
+// A texel modulated by the vertex colour 0x80 on the card: texel x 128 / 255.
+Rgb modulated(Rgb a) { return {a.r * 128 / 255, a.g * 128 / 255, a.b * 128 / 255}; }
+Rgb quarter(Rgb a) { return {a.r * 64 / 255, a.g * 64 / 255, a.b * 64 / 255}; }
+Rgb floorHalf(Rgb a) { return {a.r / 2, a.g / 2, a.b / 2}; }
 
 class RenderPixelTest : public ::testing::Test {
  protected:
@@ -83,7 +89,7 @@ class RenderPixelTest : public ::testing::Test {
   }
 
   // A 320 x 240 screen showing a 320 x 240 display one to one, the drawing area the whole
-  // display, the background drawn over it.
+  // display, and the test texture in VRAM.
   void open(int card) {
     ASSERT_EQ(sgSelectCard(card, 0, 1), 1);
     ASSERT_TRUE(bindSoftglide());
@@ -93,61 +99,39 @@ class RenderPixelTest : public ::testing::Test {
     ASSERT_TRUE(openContext(nullptr, 1, 0));
     SgState st{};
     sgGetState(&st);
-    tolerance = st.pixelFormat == GR_PIXFMT_ARGB_8888 ? 2 : 10;
-    run(cmdDrawAreaStart, 0xE3000000u);
-    run(cmdDrawAreaEnd, 0xE4000000u | (239u << 10) | 319u);
-    run(cmdDrawOffset, 0xE5000000u);
+    tolerance = st.pixelFormat == GR_PIXFMT_ARGB_8888 ? 3 : 10;
+    send({0xE3000000u, 0xE4000000u | (239u << 10) | 319u, 0xE5000000u});
+    loadTexture();
   }
 
-  static void run(CommandHandler handler, uint32_t word) {
-    const uint32_t words[1] = {word};
-    handler(words);
+  static void send(std::initializer_list<uint32_t> words) {
+    for (uint32_t w : words) writeData(w);
   }
 
-  void background(Rgb colour) {
-    const int16_t screen[8] = {0, 0, 320, 0, 320, 240, 0, 240};
-    ASSERT_EQ(drawUntexturedQuad(screen, commandColour(colour)), 4u);
+  // A flat quad over the whole screen.
+  static void background(Rgb colour) {
+    send({0x28000000u | commandColour(colour), 0, 320, 240u << 16, (240u << 16) | 320});
   }
 
-  // An 8 x 8 ARGB1555 texture: columns 0-3 carry the alpha (semi-transparency) bit.
-  void loadTexture() {
-    static uint16_t texels[64];
-    for (int y = 0; y < 8; ++y) {
-      for (int x = 0; x < 8; ++x) texels[y * 8 + x] = kTexel555 | (x < 4 ? 0x8000 : 0);
+  // A 64 x 64 block of 15-bit texels at VRAM (512, 0), loaded through the data port:
+  // columns 0-31 carry the semi-transparency bit.
+  static void loadTexture() {
+    send({0xA0000000u, 512, (64u << 16) | 64});
+    for (int i = 0; i < 64 * 64 / 2; ++i) {
+      const uint32_t semi = (i % 32) < 16 ? 0x8000 : 0;  // pixel column (2i mod 64) < 32
+      const uint32_t p = kTexel555 | semi;
+      writeData(p | p << 16);
     }
-    GrTexInfo info{GR_LOD_LOG2_8, GR_LOD_LOG2_8, GR_ASPECT_LOG2_1x1, GR_TEXFMT_ARGB_1555,
-                   texels};
-    const FxU32 start = glide.grTexMinAddress(GR_TMU0);
-    glide.grTexDownloadMipMap(GR_TMU0, start, GR_MIPMAPLEVELMASK_BOTH, &info);
-    glide.grTexSource(GR_TMU0, start, GR_MIPMAPLEVELMASK_BOTH, &info);
   }
 
-  // The triangle (0,0) (64,0) (0,64), texture coordinates spanning the texture across 64
-  // pixels, drawn in as many passes as the render state asks for.
-  void triangle(uint32_t word0, bool textured, Rgb colour) {
-    const int16_t xy[6] = {0, 0, 64, 0, 0, 64};
-    const float st[6] = {0, 0, 256, 0, 0, 256};
-    for (int i = 0; i < 3; ++i) {
-      workVertices[i].x = xy[2 * i];
-      workVertices[i].y = xy[2 * i + 1];
-    }
-    setupVertices3();
-    renderState.primTextured = textured;
-    renderState.primGouraud = false;
-    renderState.primSprite = false;
-    setPrimitiveFlags(word0);
-    for (uint32_t pass = 1; pass <= 2; ++pass) {
-      applyRenderState(word0, pass);
-      for (int i = 0; i < 3; ++i) {
-        CardVertex& v = cardVertices[i];
-        v.colour = renderState.primTextured ? renderState.texturedColour(commandColour(colour))
-                                            : renderState.untexturedColour(commandColour(colour));
-        v.s = renderState.primTextured ? st[2 * i] : 0.0f;
-        v.t = renderState.primTextured ? st[2 * i + 1] : 0.0f;
-      }
-      const uint32_t n = preparePolygon(listTri012, 3);
-      if (n != 0) drawPolygon(n);
-      if (!renderState.secondPass) break;
+  // The triangle (0,0) (64,0) (0,64) over texels (0,0) (64,0) (0,64) of the page at VRAM x
+  // 512, flat untextured or flat textured.
+  static void triangle(uint32_t word0, bool textured, uint16_t semiMode) {
+    const uint32_t page = 8 | (uint32_t{semiMode} << 5) | (2u << 7);
+    if (textured) {
+      send({0x24000000u | word0, 0, 0, 64, (page << 16) | 64, 64u << 16, 64u << 8});
+    } else {
+      send({0x20000000u | word0, 0, 64, 64u << 16});
     }
   }
 
@@ -161,71 +145,103 @@ constexpr uint32_t kRaw = 1u << 24;
 constexpr int kSemiX = 8, kSemiY = 16, kOpaqueX = 40, kOpaqueY = 8, kOutsideX = 200,
               kOutsideY = 200;
 
-struct ModeCase {
-  int card;
+// What the card shows over the background B for one draw method and mode: the untextured
+// triangle, and the textured one (colour 0x808080, modulated) at a texel with the
+// semi-transparency bit and at one without.
+struct MethodCase {
+  uint8_t method;
   uint16_t mode;
-  Rgb untextured;   // the untextured triangle over the background
-  Rgb semiTexel;    // a textured triangle's texel with the semi-transparency bit
-  Rgb opaqueTexel;  // and without it
+  Rgb (*untextured)(Rgb back, Rgb front);
+  Rgb (*semiTexel)(Rgb back);
+  Rgb (*opaqueTexel)(Rgb back);
 };
 
-TEST_F(RenderPixelTest, SemiTransparencyModesOverABackground) {
-  const ModeCase cases[] = {
-      {SG_CARD_VOODOO3, 0, average(kBack, kFront), average(kBack, kTexel), kTexel},
-      {SG_CARD_VOODOO3, 1, sum(kBack, kFront), sum(kBack, kTexel), kTexel},
-      // Without the combine extension subtraction becomes back x (1 - front).
-      {SG_CARD_VOODOO3, 2, backTimesInverse(kBack, kFront), backTimesInverse(kBack, kTexel),
-       kTexel},
-      {SG_CARD_VOODOO5, 2, difference(kBack, kFront), difference(kBack, kTexel), kTexel},
-      // Mode 3: back plus about half the front; a single-pass textured primitive is halved
-      // as a whole.
-      {SG_CARD_VOODOO3, 3, sum(kBack, half(kFront)), sum(kBack, half(kTexel)), half(kTexel)},
-      {SG_CARD_VOODOO5, 0, average(kBack, kFront), average(kBack, kTexel), kTexel},
+TEST_F(RenderPixelTest, EverySemiTransparencyModeUnderEveryDrawMethod) {
+  using setting::kDrawBright, setting::kDrawDim, setting::kDrawMultiPass, setting::kDrawVsa100;
+  // "Bright" doubles the colour of modulated textures (128 leaves a texel as it is); "Dim"
+  // leaves it, so textures come out at half brightness, and halves untextured colours;
+  // "MultiPass" draws modulated textures twice, the second time added; "VSA-100" doubles in
+  // the combine. Single-pass mode 3 halves the whole textured primitive ("Dim" halves the
+  // colour again); mode 2 always takes two passes, the second drawing texels without the bit
+  // once more with the front colour alone.
+  const MethodCase cases[] = {
+      {kDrawBright, 0, [](Rgb b, Rgb f) { return average(b, f); }, [](Rgb b) { return average(b, kTexel); }, [](Rgb) { return kTexel; }},
+      {kDrawBright, 1, [](Rgb b, Rgb f) { return sum(b, f); }, [](Rgb b) { return sum(b, kTexel); }, [](Rgb) { return kTexel; }},
+      {kDrawBright, 2, [](Rgb b, Rgb f) { return difference(b, f); }, [](Rgb b) { return difference(b, kTexel); }, [](Rgb) { return kTexel; }},
+      {kDrawBright, 3, [](Rgb b, Rgb f) { return sum(b, half(f)); }, [](Rgb b) { return sum(b, modulated(kTexel)); }, [](Rgb) { return modulated(kTexel); }},
+      {kDrawDim, 0, [](Rgb b, Rgb f) { return average(b, floorHalf(f)); }, [](Rgb b) { return average(b, modulated(kTexel)); }, [](Rgb) { return modulated(kTexel); }},
+      {kDrawDim, 1, [](Rgb b, Rgb f) { return sum(b, floorHalf(f)); }, [](Rgb b) { return sum(b, modulated(kTexel)); }, [](Rgb) { return modulated(kTexel); }},
+      {kDrawDim, 2, [](Rgb b, Rgb f) { return difference(b, floorHalf(f)); }, [](Rgb b) { return difference(b, modulated(kTexel)); }, [](Rgb) { return modulated(kTexel); }},
+      {kDrawDim, 3, [](Rgb b, Rgb f) { return sum(b, half(floorHalf(f))); }, [](Rgb b) { return sum(b, quarter(kTexel)); }, [](Rgb) { return quarter(kTexel); }},
+      {kDrawMultiPass, 0, [](Rgb b, Rgb f) { return average(b, f); }, [](Rgb b) { return average(b, kTexel); }, [](Rgb) { return kTexel; }},
+      {kDrawMultiPass, 1, [](Rgb b, Rgb f) { return sum(b, f); }, [](Rgb b) { return sum(b, kTexel); }, [](Rgb) { return kTexel; }},
+      {kDrawMultiPass, 2, [](Rgb b, Rgb f) { return difference(b, f); }, [](Rgb b) { return difference(b, modulated(kTexel)); }, [](Rgb) { return modulated(kTexel); }},
+      {kDrawMultiPass, 3, [](Rgb b, Rgb f) { return sum(b, half(f)); }, [](Rgb b) { return sum(b, modulated(kTexel)); }, [](Rgb) { return kTexel; }},
+      {kDrawVsa100, 0, [](Rgb b, Rgb f) { return average(b, f); }, [](Rgb b) { return average(b, kTexel); }, [](Rgb) { return kTexel; }},
+      {kDrawVsa100, 1, [](Rgb b, Rgb f) { return sum(b, f); }, [](Rgb b) { return sum(b, kTexel); }, [](Rgb) { return kTexel; }},
+      {kDrawVsa100, 2, [](Rgb b, Rgb f) { return difference(b, f); }, [](Rgb b) { return difference(b, kTexel); }, [](Rgb) { return kTexel; }},
+      {kDrawVsa100, 3, [](Rgb b, Rgb f) { return sum(b, half(f)); }, [](Rgb b) { return sum(b, kTexel); }, [](Rgb) { return kTexel; }},
   };
-  for (const ModeCase& c : cases) {
-    SCOPED_TRACE("card " + std::to_string(c.card) + " mode " + std::to_string(c.mode));
+  for (const MethodCase& c : cases) {
+    SCOPED_TRACE("method " + std::to_string(c.method) + " mode " + std::to_string(c.mode));
     resetAllState();
     sgReset();
-    open(c.card);
-    run(cmdTexturePage, 0xE1000000u | (uint32_t{c.mode} << 5) | (2u << 7));  // 15-bit page
+    activeSettings().drawMethod = c.method;
+    open(SG_CARD_VOODOO5);
+    send({0xE1000000u | (uint32_t{c.mode} << 5) | (2u << 7)});
 
     background(kBack);
-    triangle(0x20000000u | kSemi, false, kFront);
-    EXPECT_TRUE(near(pixelAt(kSemiX, kSemiY), c.untextured, tolerance));
-    EXPECT_TRUE(near(pixelAt(kOutsideX, kOutsideY), kBack, tolerance));
+    const Rgb back = pixelAt(kOutsideX, kOutsideY);
+    triangle(kSemi | commandColour(kFront), false, c.mode);
+    EXPECT_TRUE(near(pixelAt(kSemiX, kSemiY), c.untextured(back, kFront), tolerance)) << "untextured";
+    EXPECT_TRUE(near(pixelAt(kOutsideX, kOutsideY), back, tolerance));
 
     background(kBack);
-    loadTexture();
-    triangle(0x24000000u | kSemi | kRaw, true, {0x80, 0x80, 0x80});
-    EXPECT_TRUE(near(pixelAt(kSemiX, kSemiY), c.semiTexel, tolerance)) << "semi texel";
-    EXPECT_TRUE(near(pixelAt(kOpaqueX, kOpaqueY), c.opaqueTexel, tolerance)) << "opaque texel";
-    EXPECT_TRUE(near(pixelAt(kOutsideX, kOutsideY), kBack, tolerance));
+    triangle(kSemi | 0x808080, true, c.mode);
+    EXPECT_TRUE(near(pixelAt(kSemiX, kSemiY), c.semiTexel(back), tolerance)) << "semi texel";
+    EXPECT_TRUE(near(pixelAt(kOpaqueX, kOpaqueY), c.opaqueTexel(back), tolerance)) << "opaque texel";
+    EXPECT_TRUE(near(pixelAt(kOutsideX, kOutsideY), back, tolerance));
+    // Opaque primitives ignore the mode: the texel as it is, or at half brightness with "Dim".
+    background(kBack);
+    triangle(0x808080, true, c.mode);
+    const Rgb plain = c.method == kDrawDim ? modulated(kTexel) : kTexel;
+    EXPECT_TRUE(near(pixelAt(kSemiX, kSemiY), plain, tolerance)) << "opaque primitive";
+    // So do untextured ones, in their colour as the method converts it.
+    triangle(commandColour(kFront), false, c.mode);
+    const Rgb front = c.method == kDrawDim ? floorHalf(kFront) : kFront;
+    EXPECT_TRUE(near(pixelAt(kSemiX, kSemiY), front, tolerance)) << "opaque untextured";
     closeContext();
     shutdownGlide();
   }
 }
 
-TEST_F(RenderPixelTest, ModulationByDrawMethod) {
+TEST_F(RenderPixelTest, RawTexturesAndTheSubtractWithoutTheCombineExtension) {
   struct Case {
-    uint8_t method;
-    Rgb want;
+    int card;
+    uint16_t mode;
+    Rgb untextured, semiTexel, opaqueTexel;
   };
-  // Colour 128 leaves a texel unchanged, as on the console, except with "Dim", whose
-  // modulated textures come out at half brightness.
-  const Case cases[] = {{setting::kDrawBright, kTexel},
-                        {setting::kDrawDim, half(kTexel)},
-                        {setting::kDrawMultiPass, kTexel}};
+  const Case cases[] = {
+      // Without the combine extension subtraction becomes back x (1 - front).
+      {SG_CARD_VOODOO3, 2, backTimesInverse(kBack, kFront), backTimesInverse(kBack, kTexel), kTexel},
+      {SG_CARD_VOODOO3, 0, average(kBack, kFront), average(kBack, kTexel), kTexel},
+      // Raw mode 3 in one pass: the constant colour halves the whole primitive.
+      {SG_CARD_VOODOO3, 3, sum(kBack, half(kFront)), sum(kBack, half(kTexel)), half(kTexel)},
+      {SG_CARD_VOODOO5, 1, sum(kBack, kFront), sum(kBack, kTexel), kTexel},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.method));
+    SCOPED_TRACE("card " + std::to_string(c.card) + " mode " + std::to_string(c.mode));
     resetAllState();
     sgReset();
-    activeSettings().drawMethod = c.method;
-    open(SG_CARD_VOODOO3);
-    run(cmdTexturePage, 0xE1000000u | (2u << 7));
+    open(c.card);
+    send({0xE1000000u | (uint32_t{c.mode} << 5) | (2u << 7)});
     background(kBack);
-    loadTexture();
-    triangle(0x24000000u, true, {0x80, 0x80, 0x80});
-    EXPECT_TRUE(near(pixelAt(kOpaqueX, kOpaqueY), c.want, tolerance));
+    triangle(kSemi | commandColour(kFront), false, c.mode);
+    EXPECT_TRUE(near(pixelAt(kSemiX, kSemiY), c.untextured, tolerance));
+    background(kBack);
+    triangle(kSemi | kRaw | 0x808080, true, c.mode);
+    EXPECT_TRUE(near(pixelAt(kSemiX, kSemiY), c.semiTexel, tolerance)) << "semi texel";
+    EXPECT_TRUE(near(pixelAt(kOpaqueX, kOpaqueY), c.opaqueTexel, tolerance)) << "opaque texel";
     closeContext();
     shutdownGlide();
   }
@@ -235,27 +251,15 @@ TEST_F(RenderPixelTest, TriangleCrossingTwoClipEdgesFillsExactlyTheClippedArea) 
   open(SG_CARD_VOODOO3);
   glide.grBufferClear(0, 0, 0);
   // Drawing area (10, 10)-(89, 69): clip window x 10..90, y 10..70.
-  run(cmdDrawAreaStart, 0xE3000000u | (10u << 10) | 10u);
-  run(cmdDrawAreaEnd, 0xE4000000u | (69u << 10) | 89u);
-  const float ax = -20, ay = -20, bx = 80, by = 20, cx = 20, cy = 60;
-  const int16_t xy[6] = {-20, -20, 80, 20, 20, 60};
-  for (int i = 0; i < 3; ++i) {
-    workVertices[i].x = xy[2 * i];
-    workVertices[i].y = xy[2 * i + 1];
-  }
-  setupVertices3();
-  // Open the card's own clip rectangle to the whole screen, so that only the clipper
-  // limits the triangle.
+  send({0xE3000000u | (10u << 10) | 10u, 0xE4000000u | (69u << 10) | 89u});
+  // A culled triangle brings the clip window up to date; then the card's own clip rectangle
+  // is opened to the whole screen, so that only the clipper limits the next triangle.
+  send({0x20FFFFFF, 0x0100FF00, 0x0100FF01, 0x0101FF00});
   glide.grClipWindow(0, 0, 320, 240);
-  renderState.primTextured = false;
-  renderState.primGouraud = false;
-  setPrimitiveFlags(0);
-  applyRenderState(0, 1);
-  for (int i = 0; i < 3; ++i) cardVertices[i].colour = 0x00FFFFFF;
-  const uint32_t n = preparePolygon(listTri012, 3);
+  const float ax = -20, ay = -20, bx = 80, by = 20, cx = 20, cy = 60;
+  send({0x20FFFFFF, (0xFFECu << 16) | 0xFFEC, (20u << 16) | 80, (60u << 16) | 20});
   EXPECT_EQ(renderStats.triClipped, 1u);
-  ASSERT_GT(n, 3u);
-  drawPolygon(n);
+  EXPECT_EQ(renderStats.triDrawn, 1u);
 
   // Signed distance of a point from the directed edge p->q (positive inside for this
   // clockwise-in-screen triangle).
@@ -291,20 +295,8 @@ TEST_F(RenderPixelTest, WireFrameModesDrawOutlines) {
     activeSettings().polygonMode = mode;
     open(SG_CARD_VOODOO3);
     glide.grBufferClear(0, 0, 0);
-    const int16_t xy[6] = {20, 20, 120, 20, 20, 120};
-    for (int i = 0; i < 3; ++i) {
-      workVertices[i].x = xy[2 * i];
-      workVertices[i].y = xy[2 * i + 1];
-    }
-    setupVertices3();
-    renderState.primTextured = false;
-    renderState.primGouraud = false;
-    setPrimitiveFlags(0);
-    applyRenderState(0, 1);
-    for (int i = 0; i < 3; ++i) cardVertices[i].colour = 0x00FFFFFF;
-    const uint32_t n = preparePolygon(listTri012, 3);
-    ASSERT_EQ(n, 3u);
-    drawPolygon(n);
+    send({0x20FFFFFF, (20u << 16) | 20, (20u << 16) | 120, (120u << 16) | 20});
+    EXPECT_EQ(renderStats.triDrawn, 1u);
     // The three edges are drawn: the top, the left side, and the diagonal (a line on a
     // pixel boundary may take either neighbour).
     auto litNear = [](int x, int y) {

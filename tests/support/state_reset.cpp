@@ -16,6 +16,7 @@
 #include "softglide.h"
 #include "render/draw_env.h"
 #include "render/held_quad.h"
+#include "render/primitives.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
@@ -61,6 +62,7 @@ void resetAllState() {
   renderState = RenderState{};
   renderCache = RenderStateCache{};
   heldQuad = HeldQuad{};
+  rectValues = RectValues{};
   softTexColour = SoftTexColour{};
   spanTable = SpanTable{};
   softRaster = SoftRasterState{};

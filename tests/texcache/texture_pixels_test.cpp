@@ -19,7 +19,6 @@
 #include "settings/settings.h"
 #include "softglide.h"
 #include "support/softglide_binding.h"
-#include "support/pipeline_draw.h"
 #include "support/state_reset.h"
 #include "texcache/texture_cache.h"
 
@@ -143,43 +142,28 @@ class TexturePixelTest : public ::testing::Test {
   }
 
   // An untextured quad over the whole screen in the background colour.
-  void background() {
-    const int16_t screen[8] = {0, 0, 320, 0, 320, 240, 0, 240};
+  static void background() {
     const uint32_t colour = uint32_t(widened(kBack555).r) | uint32_t(widened(kBack555).g) << 8 |
                             uint32_t(widened(kBack555).b) << 16;
-    ASSERT_EQ(drawUntexturedQuad(screen, colour), 4u);
+    for (uint32_t w : {0x28000000u | colour, 0u, 320u, 240u << 16, (240u << 16) | 320u}) writeData(w);
   }
 
-  // A raw textured quad over screen pixels (0, 0) .. (w, h) whose texel coordinates run
-  // from (u0, v0) one texel a pixel, drawn through the page `field` and palette `clut`.
-  void texturedQuad(uint32_t pageField, uint16_t clut, int u0, int v0, int w, int h, bool semi) {
-    run(0xE1000000u | pageField);
-    const int16_t xy[8] = {0, 0, int16_t(w), 0, int16_t(w), int16_t(h), 0, int16_t(h)};
-    for (int i = 0; i < 4; ++i) {
-      workVertices[i].x = xy[2 * i];
-      workVertices[i].y = xy[2 * i + 1];
-    }
-    setupVertices4();
-    const uint32_t word0 = 0x2C000000u | (1u << 24) | (semi ? 1u << 25 : 0u);
-    renderState.primTextured = true;
-    renderState.primGouraud = false;
-    renderState.primSprite = false;
-    setPrimitiveFlags(word0);
-    drawEnv.currentClut = clut;
-    texRequest.texMinV = int16_t(v0);
-    texRequest.texMaxV = int16_t(std::min(v0 + h, 255));
-    for (uint32_t pass = 1; pass <= 2; ++pass) {
-      applyRenderState(word0, pass);
-      if (pass == 1) selectTexture();
-      for (CardVertex* v : listQuad) {
-        v->colour = renderState.texturedColour(0x808080);
-        v->s = float(u0 + v->x) * drawEnv.windowScaleS;
-        v->t = float(v0 + v->y) * drawEnv.windowScaleT;
-      }
-      const uint32_t n = preparePolygon(listQuad, 4);
-      if (n != 0) drawPolygon(n);
-      if (!renderState.secondPass) break;
-    }
+  // A raw textured quad (command 0x2D, or 0x2F semi-transparent) over screen pixels
+  // (0, 0) .. (w, h) whose texel coordinates run from (u0, v0) one texel a pixel, drawn
+  // through the page `field` and palette `clut`.
+  static void texturedQuad(uint32_t pageField, uint16_t clut, int u0, int v0, int w, int h,
+                           bool semi) {
+    const uint32_t word0 = 0x2D000000u | (semi ? 1u << 25 : 0u);
+    auto corner = [](int x, int y) { return uint32_t(y) << 16 | uint32_t(x); };
+    auto texel = [](int u, int v, uint32_t upper) {
+      return upper << 16 | uint32_t(v) << 8 | uint32_t(u);
+    };
+    const uint32_t words[9] = {word0,
+                               corner(0, 0), texel(u0, v0, clut),
+                               corner(w, 0), texel(u0 + w, v0, pageField),
+                               corner(0, h), texel(u0, v0 + h, 0),
+                               corner(w, h), texel(u0 + w, v0 + h, 0)};
+    for (uint32_t word : words) writeData(word);
   }
 
   int tolerance = 10;

@@ -1,0 +1,208 @@
+// Drawing commands through the data port onto softglide: a textured polygon's page becomes
+// the page of later sprites (and the status word's bits 0-10), VRAM written by an image
+// load, a move or a fill under a page that was drawn reaches the card at the next draw, and
+// random drawing commands with the card open break nothing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gpu/data_port.h"
+#include "gpu/dispatch.h"
+#include "gpu/gpu_state.h"
+#include "glide/glide_binding.h"
+#include "host/render_context.h"
+#include "render/vertex_pipeline.h"
+#include "settings/settings.h"
+#include "softglide.h"
+#include "support/softglide_binding.h"
+#include "support/state_reset.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb pixelAt(int x, int y) {
+  const uint32_t p = sgReadPixel(SG_BUFFER_BACK, x, y);
+  return {int((p >> 16) & 0xFF), int((p >> 8) & 0xFF), int(p & 0xFF)};
+}
+
+Rgb widened(uint16_t p) {
+  auto w = [](int c) { return (c << 3) | (c >> 2); };
+  return {w(p & 31), w((p >> 5) & 31), w((p >> 10) & 31)};
+}
+
+::testing::AssertionResult near(Rgb got, Rgb want, int tolerance) {
+  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
+      std::abs(got.b - want.b) <= tolerance)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b
+                                       << "), want (" << want.r << ", " << want.g << ", "
+                                       << want.b << ")";
+}
+
+void send(std::initializer_list<uint32_t> words) {
+  for (uint32_t w : words) writeData(w);
+}
+
+// An image load of w x h pixels of one colour at (x, y).
+void loadBlock(int x, int y, int w, int h, uint16_t pixel) {
+  send({0xA0000000u, uint32_t(y) << 16 | uint32_t(x), uint32_t(h) << 16 | uint32_t(w)});
+  for (int i = 0; i < (w * h + 1) / 2; ++i) writeData(uint32_t(pixel) | uint32_t(pixel) << 16);
+}
+
+// 15-bit page fields at VRAM x 512 and 576.
+constexpr uint32_t kPageA = 8 | (2u << 7);
+constexpr uint32_t kPageB = 9 | (2u << 7);
+constexpr uint16_t kColourA = 0x1234 & 0x7FFF;
+constexpr uint16_t kColourB = 0x0F0F;
+constexpr uint16_t kColourNew = 0x7C1F;
+
+class DrawPixelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetAllState(); }
+  void TearDown() override {
+    closeContext();
+    shutdownGlide();
+    resetAllState();
+  }
+
+  void open(int card = SG_CARD_VOODOO3) {
+    activeSettings().frameBufferWrites = 1;  // loads stay in VRAM
+    ASSERT_EQ(sgSelectCard(card, 0, 1), 1);
+    ASSERT_TRUE(bindSoftglide());
+    display.displayWidth = 320;
+    display.displayHeight = 240;
+    ASSERT_TRUE(initGlide());
+    ASSERT_TRUE(openContext(nullptr, 1, 0));
+    SgState st{};
+    sgGetState(&st);
+    tolerance = st.pixelFormat == GR_PIXFMT_ARGB_8888 ? 3 : 10;
+    send({0xE3000000u, 0xE4000000u | (239u << 10) | 319u, 0xE5000000u});
+  }
+
+  // A raw textured quad at screen (x, y), 32 x 32, texels (0, 0)-(32, 32) of `page`.
+  static void quad(int x, int y, uint32_t page) {
+    auto at = [](int px, int py) { return uint32_t(py) << 16 | uint32_t(px); };
+    send({0x2D000000u, at(x, y), 0, at(x + 32, y), page << 16 | 32, at(x, y + 32), 32u << 8,
+          at(x + 32, y + 32), 32u << 8 | 32});
+  }
+
+  int tolerance = 10;
+};
+
+TEST_F(DrawPixelTest, PolygonPageServesLaterSpritesAndTheStatusWord) {
+  open();
+  loadBlock(512, 0, 64, 64, kColourA);
+  loadBlock(576, 0, 64, 64, kColourB);
+  quad(0, 0, kPageB | 0x400);  // bit 10 reaches the status word too
+  EXPECT_EQ(statusWord() & 0x7FF, (kPageB | 0x400) & 0x7FF);
+  EXPECT_TRUE(near(pixelAt(16, 16), widened(kColourB), tolerance));
+  // A 16 x 16 raw sprite carries no page: it samples the polygon's.
+  send({0x7D000000u, (100u << 16) | 100, 0});
+  EXPECT_TRUE(near(pixelAt(108, 108), widened(kColourB), tolerance));
+  // A page command in between changes it for the next sprite.
+  send({0xE1000000u | kPageA});
+  EXPECT_EQ(statusWord() & 0x7FF, kPageA);
+  send({0x7D000000u, (100u << 16) | 150, 0});
+  EXPECT_TRUE(near(pixelAt(158, 108), widened(kColourA), tolerance));
+}
+
+TEST_F(DrawPixelTest, VramWrittenUnderADrawnPageReachesTheCard) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> words;  // writes kColourNew over page A's texels (16..31, 8..23)
+  };
+  std::vector<uint32_t> load = {0xA0000000u, (8u << 16) | 528, (16u << 16) | 16};
+  for (int i = 0; i < 128; ++i) load.push_back(uint32_t(kColourNew) | uint32_t(kColourNew) << 16);
+  // The fill colour 0x00BBGGRR of kColourNew (red 31, blue 31).
+  const uint32_t fillColour = 0xF800F8;
+  const Case cases[] = {
+      {"image load", load},
+      {"move", {0x80000000u, (200u << 16) | 512, (8u << 16) | 528, (16u << 16) | 16}},
+      {"fill", {0x02000000u | fillColour, (8u << 16) | 528, (16u << 16) | 16}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetAllState();
+    open();
+    loadBlock(512, 0, 64, 64, kColourA);
+    loadBlock(512, 200, 16, 16, kColourNew);  // source of the move
+    quad(0, 0, kPageA);
+    ASSERT_TRUE(near(pixelAt(20, 12), widened(kColourA), tolerance));
+    for (uint32_t w : c.words) writeData(w);
+    quad(0, 0, kPageA);
+    EXPECT_TRUE(near(pixelAt(20, 12), widened(kColourNew), tolerance)) << "rewritten texels";
+    EXPECT_TRUE(near(pixelAt(4, 4), widened(kColourA), tolerance)) << "texels left alone";
+    closeContext();
+    shutdownGlide();
+  }
+}
+
+// Random drawing commands under settings that take every path; the sanitizers watch every
+// access. Afterwards the GPU still draws what it is told.
+TEST_F(DrawPixelTest, RandomDrawingCommandsWithTheCardOpen) {
+  std::mt19937 rng(20261224);
+  auto any = [&] { return static_cast<uint32_t>(rng()); };
+  auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  struct Variant {
+    uint8_t bilinear, polygonMode, textureWindows, mask, drawMethod, alpha, offScreen;
+    int card;
+  };
+  const Variant variants[] = {
+      {0, 0, 1, 0, 0, 2, 0, SG_CARD_VOODOO3},
+      {1, 1, 2, 1, 2, 0, 0, SG_CARD_VOODOO5},
+      {2, 2, 1, 0, 3, 1, 1, SG_CARD_VOODOO5},
+      {1, 0, 1, 1, 1, 2, 0, SG_CARD_BANSHEE},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.card);
+    resetAllState();
+    Settings& s = activeSettings();
+    s.bilinearFiltering = v.bilinear;
+    s.polygonMode = v.polygonMode;
+    s.textureWindows = v.textureWindows;
+    s.maskBitEmulation = v.mask;
+    s.drawMethod = v.drawMethod;
+    s.alphaBlendingMode = v.alpha;
+    s.offScreenDrawing = v.offScreen;
+    s.ff7TextureWindowFix = v.mask;
+    open(v.card);
+    for (int i = 0; i < 4000; ++i) {
+      // Now and then the environment changes: page, window, area, offset, mask.
+      if (below(8) == 0) {
+        writeData((0xE1u + below(6)) << 24 | (any() & 0xFFFFFF));
+        continue;
+      }
+      const uint32_t code = 0x20 + below(0x60);
+      const uint32_t n = commandSizeTable[code];
+      writeData(code << 24 | (any() & 0xFFFFFF));
+      for (uint32_t k = 1; k < n; ++k) {
+        uint32_t w = any();
+        // Small positions and sizes half the time, so that much is drawn and clipped.
+        if (below(2) == 0) w &= 0x01FF01FF;
+        if (below(16) == 0) w = 0x55555555;
+        writeData(w);
+      }
+    }
+    // Finish whatever command is open, then draw a known tile, filled and in full colour.
+    s.polygonMode = setting::kPolyTextured;
+    s.drawMethod = setting::kDrawBright;
+    for (int k = 0; k < 16 && gpu.cmdWordsExpected != 0; ++k) writeData(0);
+    ASSERT_EQ(gpu.cmdWordsExpected, 0u);
+    send({0xE1000000u, 0xE2000000u, 0xE6000000u, 0xE3000000u, 0xE4000000u | (239u << 10) | 319u,
+          0xE5000000u});
+    send({0x60FF0000u, (40u << 16) | 40, (10u << 16) | 10});
+    EXPECT_TRUE(near(pixelAt(45, 45), {0, 0, 255}, tolerance));
+    EXPECT_LE(clipState.nextClipVertex, uint32_t(kCardVertexCount));
+    closeContext();
+    shutdownGlide();
+  }
+}
+
+}  // namespace
