@@ -148,7 +148,8 @@ TEST_F(Lifecycle, GlideAbsentIsInitialisedButFailsAndCallsNothing) {
   portWriteData(0x020000FF);    // fill red
   portWriteData(0x00000000);
   portWriteData(0x00020004);
-  const uint32_t poly[] = {0x20FFFFFF, 0x00000000, 0x00000010, 0x00100000};
+  // Beside the fill: with no card to show it the triangle may be drawn into VRAM.
+  const uint32_t poly[] = {0x20FFFFFF, 0x00000020, 0x00000030, 0x00100020};
   portWriteDataMem(poly, 4);
   gpuSetMode(0);
   EXPECT_EQ(gpuGetMode(), 0u);

@@ -308,7 +308,8 @@ TEST_F(Focus, WhileAwayPortsWorkAndNothingReachesTheCard) {
   portWriteData(0x020000FF);  // fill red at 0,0 size 16 x 1
   portWriteData(0x00000000);
   portWriteData(0x00010010);
-  const uint32_t tri[] = {0x20FFFFFF, 0x00000000, 0x00000020, 0x00200000};
+  // Beside the fill: a triangle the card does not show may be drawn into VRAM.
+  const uint32_t tri[] = {0x20FFFFFF, 0x00400040, 0x00400060, 0x00600040};
   portWriteDataMem(tri, 4);
   portReadStatus();
   portUpdateLace();
