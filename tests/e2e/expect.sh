@@ -34,13 +34,14 @@ if [ "$rc" != "$status" ]; then
   fail=1
 fi
 for l in "${lines[@]}"; do
-  if ! printf '%s\n' "$out" | grep -qF -- "$l"; then
+  # A here-string, not a pipe: grep -q leaving early must not fail the check (pipefail).
+  if ! grep -qF -- "$l" <<<"$out"; then
     echo "FAIL: missing: $l"
     fail=1
   fi
 done
 for l in "${absent[@]}"; do
-  if printf '%s\n' "$out" | grep -qF -- "$l"; then
+  if grep -qF -- "$l" <<<"$out"; then
     echo "FAIL: present: $l"
     fail=1
   fi
