@@ -33,13 +33,16 @@ void setupPositions(int n) {
   if (gpu.geometryDirty) updateClipWindow(true);
   const float sx = renderContext.scaleX;
   const float sy = renderContext.scaleY;
+  // Held in locals: the 16-bit stores below could otherwise alias them.
+  const int32_t offsetX = cardMapping.cardOffsetX;
+  const int32_t offsetY = cardMapping.cardOffsetY;
   for (int i = 0; i < n; ++i) {
     WorkVertex& w = workVertices[i];
     w.x = signExtend<12>(static_cast<uint16_t>(w.x));
     w.y = signExtend<12>(static_cast<uint16_t>(w.y));
     CardVertex& c = cardVertices[i];
-    c.x = static_cast<float>(int32_t{w.x} + cardMapping.cardOffsetX) * sx;
-    c.y = static_cast<float>(int32_t{w.y} + cardMapping.cardOffsetY) * sy;
+    c.x = static_cast<float>(int32_t{w.x} + offsetX) * sx;
+    c.y = static_cast<float>(int32_t{w.y} + offsetY) * sy;
   }
 }
 
@@ -167,20 +170,28 @@ void updateClipWindow(bool recompute) {
   gpu.geometryDirty = false;
 }
 
-uint32_t outcodeOf(const CardVertex& v) {
-  const CardMapping& m = cardMapping;
+namespace {
+
+inline uint32_t generalOutcode(const CardVertex& v, float x0, float y0, float x1, float y1) {
   uint32_t code = 0;
-  if (v.x < m.clipX0) {
+  if (v.x < x0) {
     code |= outcode::kLeft;
-  } else if (v.x >= m.clipX1) {
+  } else if (v.x >= x1) {
     code |= outcode::kRight;
   }
-  if (v.y < m.clipY0) {
+  if (v.y < y0) {
     code |= outcode::kTop;
-  } else if (v.y >= m.clipY1) {
+  } else if (v.y >= y1) {
     code |= outcode::kBottom;
   }
   return code;
+}
+
+}  // namespace
+
+uint32_t outcodeOf(const CardVertex& v) {
+  const CardMapping& m = cardMapping;
+  return generalOutcode(v, m.clipX0, m.clipY0, m.clipX1, m.clipY1);
 }
 
 CardVertex* interpolateVertex(const CardVertex& prev, const CardVertex& cur, uint32_t edge) {
@@ -265,10 +276,13 @@ uint32_t clipPolygon(CardVertex* const* list, uint32_t count) {
       any |= list[i]->outcode;
     }
   } else {
+    const CardMapping& m = cardMapping;
+    const float x0 = m.clipX0, y0 = m.clipY0, x1 = m.clipX1, y1 = m.clipY1;
     for (uint32_t i = 0; i < count; ++i) {
-      list[i]->outcode = outcodeOf(*list[i]);
-      all &= list[i]->outcode;
-      any |= list[i]->outcode;
+      const uint32_t code = generalOutcode(*list[i], x0, y0, x1, y1);
+      list[i]->outcode = code;
+      all &= code;
+      any |= code;
     }
   }
   if (count == 0) all = 0;
