@@ -177,10 +177,7 @@ void cmdDrawOffset(const uint32_t* words) {
   const uint32_t word = words[0];
   display.drawOffsetX = signExtend<11>(word);
   display.drawOffsetY = signExtend<11>(word >> 11);
-  cardMapping.cardOffsetX = static_cast<int16_t>(
-      static_cast<uint16_t>(display.drawOffsetX) - static_cast<uint16_t>(cardMapping.cardOriginX));
-  cardMapping.cardOffsetY = static_cast<int16_t>(
-      static_cast<uint16_t>(display.drawOffsetY) - static_cast<uint16_t>(cardMapping.cardOriginY));
+  refreshCardOffset();
 }
 
 // 0xE6: mask bit. On the card the mask bit lives in the depth buffer (65535 where it is

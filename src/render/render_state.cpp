@@ -114,26 +114,160 @@ void applyColourCombine() {
 void applyAlphaTest() {
   RenderState& rs = renderState;
   RenderStateCache& cache = renderCache;
-  if (rs.alphaTestMode == cache.lastAlphaTest) return;
+  if (cache.lastAlphaTest == rs.alphaTestMode) return;
   switch (rs.alphaTestMode) {
-    case 0:
-    case 1:
-      // Transparent texels are keyed out by colour 0; the alpha test passes everything.
-      if (cache.lastAlphaTest > 1) {
+    case AlphaTestMode::kColourKey:
+    case AlphaTestMode::kColourKeyClearOpaque:
+      // Transparent texels are keyed out by colour 0; the alpha test passes everything. Both
+      // schemes leave the card alike.
+      if (cache.lastAlphaTest != AlphaTestMode::kColourKey &&
+          cache.lastAlphaTest != AlphaTestMode::kColourKeyClearOpaque) {
         glide.grChromakeyMode(GR_CHROMAKEY_ENABLE);
         glide.grAlphaTestFunction(GR_CMP_ALWAYS);
       }
       break;
-    case 2:
+    case AlphaTestMode::kAlphaTestHalf:
       glide.grChromakeyMode(GR_CHROMAKEY_DISABLE);
       glide.grAlphaTestFunction(GR_CMP_LEQUAL);  // texel alpha at most 0x80
       break;
-    default:
+    case AlphaTestMode::kAlphaTestOpaque:
       glide.grChromakeyMode(GR_CHROMAKEY_DISABLE);
       glide.grAlphaTestFunction(GR_CMP_GREATER);  // texel alpha above 0x80
       break;
   }
   cache.lastAlphaTest = rs.alphaTestMode;
+}
+
+// The blending of a primitive, as a table. A row is the kind of primitive and pass; the
+// columns are the four semi-transparency modes. Each step names the alpha combine that gives
+// the source alpha and the blend function; a few set `halfColour`.
+enum class AlphaCombine : uint8_t { kNone, kTexture, kTextureMinusConstant, kConstant };
+enum class BlendFunction : uint8_t {
+  kOpaque,                 // F
+  kAdd,                    // F + B
+  kAlpha,                  // aF + (1-a)B
+  kAlphaAdd,               // aF + B
+  kBackByAlpha,            // (1-a)F + aB
+  kFrontPlusBackByAlpha,   // F + aB
+  kInverseAlphaAdd,        // (1-a)F + B
+  kSubtract,               // B - F
+};
+struct BlendStep {
+  AlphaCombine alpha;
+  BlendFunction blend;
+  bool halfColour;
+};
+
+enum class BlendRow : uint8_t {
+  kOpaqueUntextured,
+  kOpaqueTextured,           // one pass
+  kOpaqueTexturedAlphaTest,  // one pass, alpha test keeping the opaque texels only
+  kOpaqueTwoPass1,
+  kOpaqueTwoPass2,
+  kOpaqueTwoPassAlphaTest1,
+  kOpaqueTwoPassAlphaTest2,
+  kSemiUntextured,
+  kSemiTextured,             // one pass
+  kSemiTexturedHalfTest,     // one pass, alpha test keeping at most half
+  kSemiTwoPass1,
+  kSemiTwoPass2,
+  kCount
+};
+
+constexpr BlendStep step(AlphaCombine a, BlendFunction b, bool half = false) { return {a, b, half}; }
+constexpr BlendStep kOpaqueStep = step(AlphaCombine::kNone, BlendFunction::kOpaque);
+constexpr BlendStep kAddStep = step(AlphaCombine::kNone, BlendFunction::kAdd);
+constexpr BlendStep kSubtractStep = step(AlphaCombine::kNone, BlendFunction::kSubtract);
+constexpr BlendStep kTexAlpha = step(AlphaCombine::kTexture, BlendFunction::kAlpha);
+constexpr BlendStep kTexAlphaAdd = step(AlphaCombine::kTexture, BlendFunction::kAlphaAdd);
+constexpr BlendStep kTexFrontPlusBack = step(AlphaCombine::kTexture, BlendFunction::kFrontPlusBackByAlpha);
+constexpr BlendStep kTexInverseAdd = step(AlphaCombine::kTexture, BlendFunction::kInverseAlphaAdd);
+constexpr BlendStep kTexBackByAlpha = step(AlphaCombine::kTexture, BlendFunction::kBackByAlpha);
+
+using A = AlphaCombine;
+using B = BlendFunction;
+constexpr BlendStep kBlendTable[static_cast<int>(BlendRow::kCount)][4] = {
+    // Opaque primitives: the mode does not matter.
+    {kOpaqueStep, kOpaqueStep, kOpaqueStep, kOpaqueStep},
+    {kOpaqueStep, kOpaqueStep, kOpaqueStep, kOpaqueStep},
+    {kTexAlpha, kTexAlpha, kTexAlpha, kTexAlpha},
+    {kOpaqueStep, kOpaqueStep, kOpaqueStep, kOpaqueStep},
+    {kAddStep, kAddStep, kAddStep, kAddStep},
+    {kTexAlpha, kTexAlpha, kTexAlpha, kTexAlpha},
+    {kTexAlphaAdd, kTexAlphaAdd, kTexAlphaAdd, kTexAlphaAdd},
+    // Semi-transparent untextured: B/2 + F/2, B + F, B - F, B + F/2.
+    {step(A::kConstant, B::kBackByAlpha), kAddStep, kSubtractStep,
+     step(A::kConstant, B::kAlphaAdd)},
+    // Semi-transparent textured, one pass (mode 2 always takes two; its entry keeps a blend).
+    {step(A::kTextureMinusConstant, B::kBackByAlpha), kTexFrontPlusBack, kSubtractStep,
+     step(A::kTexture, B::kFrontPlusBackByAlpha, true)},
+    {step(A::kTexture, B::kBackByAlpha), kTexFrontPlusBack, kSubtractStep,
+     step(A::kTexture, B::kFrontPlusBackByAlpha, true)},
+    // Semi-transparent textured, two passes.
+    {step(A::kTextureMinusConstant, B::kFrontPlusBackByAlpha), kTexFrontPlusBack, kSubtractStep,
+     kTexFrontPlusBack},
+    {kTexInverseAdd, kAddStep, kTexBackByAlpha, kTexInverseAdd},
+};
+
+// When a row's calls may be left out: the cache must show the same kind of primitive (and,
+// where named, the same mode and alpha scheme) drawn in the same pass. Rows that are never
+// cached are the second-pass ones.
+struct BlendCacheRule {
+  bool cached;
+  bool textured;
+  bool semi;
+  bool checkSemiMode;
+  bool checkAlphaTest;
+};
+constexpr BlendCacheRule kBlendCacheRules[static_cast<int>(BlendRow::kCount)] = {
+    {true, false, false, false, true},  // opaque untextured
+    {true, true, false, false, true},   // opaque textured
+    {true, true, false, false, true},
+    {}, {}, {}, {},                     // two passes
+    {true, false, true, true, false},   // semi untextured
+    {true, true, true, true, true},     // semi textured
+    {true, true, true, true, true},
+    {}, {},                             // two passes
+};
+
+BlendRow blendRowOf(uint32_t pass) {
+  const RenderState& rs = renderState;
+  const bool second = pass == 2;
+  if (!rs.primSemi) {
+    if (!rs.primTextured) return BlendRow::kOpaqueUntextured;
+    const bool opaqueOnly = rs.alphaTestMode == AlphaTestMode::kAlphaTestOpaque;
+    if (!rs.secondPass) return opaqueOnly ? BlendRow::kOpaqueTexturedAlphaTest : BlendRow::kOpaqueTextured;
+    if (opaqueOnly) return second ? BlendRow::kOpaqueTwoPassAlphaTest2 : BlendRow::kOpaqueTwoPassAlphaTest1;
+    return second ? BlendRow::kOpaqueTwoPass2 : BlendRow::kOpaqueTwoPass1;
+  }
+  if (!rs.primTextured) return BlendRow::kSemiUntextured;
+  if (!rs.secondPass) {
+    return rs.alphaTestMode == AlphaTestMode::kAlphaTestHalf ? BlendRow::kSemiTexturedHalfTest
+                                                             : BlendRow::kSemiTextured;
+  }
+  return second ? BlendRow::kSemiTwoPass2 : BlendRow::kSemiTwoPass1;
+}
+
+void applyAlphaCombine(AlphaCombine a) {
+  switch (a) {
+    case AlphaCombine::kNone: break;
+    case AlphaCombine::kTexture: alphaTexture(); break;
+    case AlphaCombine::kTextureMinusConstant: alphaTextureMinusConstant(); break;
+    case AlphaCombine::kConstant: alphaConstant(); break;
+  }
+}
+
+void applyBlendFunction(BlendFunction b) {
+  switch (b) {
+    case BlendFunction::kOpaque: blendOpaque(); break;
+    case BlendFunction::kAdd: blendAdd(); break;
+    case BlendFunction::kAlpha: blendAlpha(); break;
+    case BlendFunction::kAlphaAdd: blendAlphaAdd(); break;
+    case BlendFunction::kBackByAlpha: blendBackByAlpha(); break;
+    case BlendFunction::kFrontPlusBackByAlpha: blendFrontPlusBackByAlpha(); break;
+    case BlendFunction::kInverseAlphaAdd: blendInverseAlphaAdd(); break;
+    case BlendFunction::kSubtract: blendSubtract(); break;
+  }
 }
 
 }  // namespace
@@ -208,125 +342,24 @@ void setPrimitiveFlags(uint32_t word0) {
 void applyBlend(uint32_t pass) {
   RenderState& rs = renderState;
   RenderStateCache& cache = renderCache;
-  const Settings& settings = activeSettings();
-  const uint32_t mode = drawEnv.semiMode;
+  const uint32_t mode = drawEnv.semiMode & 3;
 
-  if (settings.alphaBlendingMode == setting::kAlphaDisabled && rs.primTextured) {
+  if (activeSettings().alphaBlendingMode == setting::kAlphaDisabled && rs.primTextured) {
     rs.primSemi = false;  // untextured primitives keep their semi-transparency
   }
 
-  const bool sameAlphaTest = cache.lastAlphaTest == rs.alphaTestMode;
-  const bool samePass = cache.lastPass == pass;
-
-  if (!rs.primSemi) {
-    if (!rs.primTextured) {
-      if (!(!cache.lastTextured && !cache.lastSemi && sameAlphaTest && samePass)) {
-        rs.halfColour = false;
-        blendOpaque();
-      }
-    } else if (!rs.secondPass) {
-      if (!(cache.lastTextured && !cache.lastSemi && sameAlphaTest && samePass)) {
-        rs.halfColour = false;
-        if (rs.alphaTestMode == 3) {
-          alphaTexture();
-          blendAlpha();
-        } else {
-          blendOpaque();
-        }
-      }
-    } else {
-      rs.halfColour = false;
-      if (rs.alphaTestMode == 3) {
-        alphaTexture();
-        if (pass == 1) {
-          blendAlpha();
-        } else {
-          blendAlphaAdd();
-        }
-      } else if (pass == 1) {
-        blendOpaque();
-      } else {
-        blendAdd();
-      }
-    }
-  } else if (!rs.primTextured) {
-    if (!(!cache.lastTextured && cache.lastSemiMode == mode && cache.lastSemi && samePass)) {
-      rs.halfColour = false;
-      switch (mode) {
-        case 0:
-          alphaConstant();
-          blendBackByAlpha();
-          break;
-        case 1:
-          blendAdd();
-          break;
-        case 2:
-          blendSubtract();
-          break;
-        default:
-          alphaConstant();
-          blendAlphaAdd();
-          break;
-      }
-    }
-  } else if (!rs.secondPass) {
-    if (!(cache.lastTextured && cache.lastSemiMode == mode && cache.lastSemi && sameAlphaTest &&
-          samePass)) {
-      rs.halfColour = false;
-      switch (mode) {
-        case 0:
-          if (rs.alphaTestMode == 2) {
-            alphaTexture();
-          } else {
-            alphaTextureMinusConstant();
-          }
-          blendBackByAlpha();
-          break;
-        case 1:
-          alphaTexture();
-          blendFrontPlusBackByAlpha();
-          break;
-        case 2:
-          // Mode 2 always takes a second pass; kept here so every mode has a blend.
-          blendSubtract();
-          break;
-        default:
-          alphaTexture();
-          blendFrontPlusBackByAlpha();
-          rs.halfColour = true;
-          break;
-      }
-    }
-  } else if (pass == 1) {
-    rs.halfColour = false;
-    switch (mode) {
-      case 0:
-        alphaTextureMinusConstant();
-        blendFrontPlusBackByAlpha();
-        break;
-      case 2:
-        blendSubtract();
-        break;
-      default:
-        alphaTexture();
-        blendFrontPlusBackByAlpha();
-        break;
-    }
-  } else {
-    rs.halfColour = false;
-    switch (mode) {
-      case 1:
-        blendAdd();
-        break;
-      case 2:
-        alphaTexture();
-        blendBackByAlpha();
-        break;
-      default:
-        alphaTexture();
-        blendInverseAlphaAdd();
-        break;
-    }
+  const BlendRow row = blendRowOf(pass);
+  const BlendCacheRule& rule = kBlendCacheRules[static_cast<int>(row)];
+  const bool unchanged = rule.cached && cache.lastTextured == rule.textured &&
+                         cache.lastSemi == rule.semi &&
+                         (!rule.checkSemiMode || cache.lastSemiMode == mode) &&
+                         (!rule.checkAlphaTest || cache.lastAlphaTest == rs.alphaTestMode) &&
+                         cache.lastPass == pass;
+  if (!unchanged) {
+    const BlendStep& step = kBlendTable[static_cast<int>(row)][mode];
+    rs.halfColour = step.halfColour;
+    applyAlphaCombine(step.alpha);
+    applyBlendFunction(step.blend);
   }
 
   cache.lastSemi = rs.primSemi;
@@ -368,17 +401,18 @@ void applyRenderState(uint32_t /*word0*/, uint32_t pass) {
                            (rs.primSemi && drawEnv.semiMode == 2)));
 
   // Which texel-alpha scheme the palette and the chroma key / alpha test use.
-  uint32_t alphaTest = 0;
+  AlphaTestMode alphaTest = AlphaTestMode::kColourKey;
   if (rs.primTextured && drawEnv.texDepth < 2 &&
       settings.alphaBlendingMode == setting::kAlphaAdvanced) {
     if (!rs.primSemi) {
-      alphaTest = 3;
+      alphaTest = AlphaTestMode::kAlphaTestOpaque;
     } else if (settings.bilinearFiltering == 0) {
-      alphaTest = 0;
+      alphaTest = AlphaTestMode::kColourKey;
     } else if (settings.bilinearFiltering == setting::kBilinearNoSprites && rs.primSprite) {
-      alphaTest = 0;
+      alphaTest = AlphaTestMode::kColourKey;
     } else {
-      alphaTest = (drawEnv.semiMode == 0 && !rs.secondPass) ? 2 : 1;
+      alphaTest = (drawEnv.semiMode == 0 && !rs.secondPass) ? AlphaTestMode::kAlphaTestHalf
+                                                            : AlphaTestMode::kColourKeyClearOpaque;
     }
   }
   rs.alphaTestMode = alphaTest;

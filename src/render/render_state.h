@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "texcache/texel_convert.h"
 
 // Turns a command word (red bits 0-7, green 8-15, blue 16-23) into a card colour 0x00RRGGBB.
 using ColourConversion = uint32_t (*)(uint32_t word);
@@ -23,7 +26,8 @@ struct RenderState {
 
   // Derived per primitive by applyRenderState / applyBlend.
   bool secondPass = false;     // draw the primitive again with pass 2
-  uint32_t alphaTestMode = 0;  // 0..3: texel-alpha scheme; also picks the palette conversion
+  // Texel-alpha scheme: the chroma key or alpha test here, the palette conversion there.
+  AlphaTestMode alphaTestMode = AlphaTestMode::kColourKey;
   bool halfColour = false;     // colours halved for semi-transparency mode 3
 
   // Bilinear filtering in force on the card (set when the context opens).
@@ -48,7 +52,8 @@ struct RenderStateCache {
   bool lastSemi = false;
   uint32_t lastPass = 0;
   uint32_t lastSemiMode = 0xFFFF;
-  uint32_t lastAlphaTest = 5;
+  // The alpha scheme applied; none after a reset, so the next one is applied.
+  std::optional<AlphaTestMode> lastAlphaTest;
   bool lastHalfColour = false;
   bool lastDither = false;
 };

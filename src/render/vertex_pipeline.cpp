@@ -22,11 +22,6 @@ namespace {
 
 int16_t wrap16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
 
-void refreshCardOffset() {
-  cardMapping.cardOffsetX = wrap16(int32_t{display.drawOffsetX} - cardMapping.cardOriginX);
-  cardMapping.cardOffsetY = wrap16(int32_t{display.drawOffsetY} - cardMapping.cardOriginY);
-}
-
 // Positions of working vertices 0..n-1 as signed 12-bit values, and card vertices in screen
 // pixels from them.
 void setupPositions(int n) {
@@ -95,6 +90,11 @@ void snapVertex(CardVertex* v) {
 }
 
 }  // namespace
+
+void refreshCardOffset() {
+  cardMapping.cardOffsetX = wrap16(int32_t{display.drawOffsetX} - cardMapping.cardOriginX);
+  cardMapping.cardOffsetY = wrap16(int32_t{display.drawOffsetY} - cardMapping.cardOriginY);
+}
 
 void setupVertices3() { setupPositions(3); }
 

@@ -120,6 +120,10 @@ extern RenderStats renderStats;
 void setupVertices3();
 void setupVertices4();
 
+// cardOffsetX/Y = drawOffsetX/Y - cardOriginX/Y (16-bit): the one place the card-relative
+// offset is computed, called whenever the drawing offset or the card origin changes.
+void refreshCardOffset();
+
 // Brings origin, offset, clip window and the card's clip rectangle up to date. With
 // recompute false only the VRAM-viewer case recomputes; the window is re-clamped and sent.
 void updateClipWindow(bool recompute);

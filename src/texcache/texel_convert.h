@@ -15,24 +15,38 @@ constexpr uint16_t convertTexel15(uint16_t p) {
   return static_cast<uint16_t>(((p & 0x1F) << 10) | (p & 0x03E0) | ((p >> 10) & 0x1F) | (p & 0x8000));
 }
 
+// The texel-alpha scheme in force for a primitive: how the alpha of palette entries is built
+// and how the card removes the transparent texel (0x0000). Chosen per primitive by the render
+// state; the texture cache converts palettes with it.
+enum class AlphaTestMode : uint8_t {
+  // Alpha 0xFF for entries with the semi-transparency bit; colour 0 keyed out.
+  kColourKey = 0,
+  // Alpha 0xFF also for entry 0x0000; colour 0 keyed out.
+  kColourKeyClearOpaque = 1,
+  // Alpha 0x7F for entries with the bit, 0xFF for 0x0000; the alpha test keeps at most 0x80.
+  kAlphaTestHalf = 2,
+  // Alpha 0xFF for every entry but 0x0000; the alpha test keeps above 0x80.
+  kAlphaTestOpaque = 3,
+};
+
 // A channel of 5 bits widened to 8 so that 31 becomes 255.
 constexpr uint32_t widen5(uint32_t c) { return (c << 3) | (c >> 2); }
 
-// A palette entry (VRAM pixel) as a palette table entry 0xAARRGGBB; `mode` is the alpha
-// scheme of the render state (0..3), `nearBlack` the stand-in for opaque black in mode 0.
-constexpr uint32_t convertPaletteEntry(uint16_t p, uint32_t mode, uint32_t nearBlack) {
+// A palette entry (VRAM pixel) as a palette table entry 0xAARRGGBB for the alpha scheme
+// `mode`; `nearBlack` is the stand-in for opaque black under kColourKey.
+constexpr uint32_t convertPaletteEntry(uint16_t p, AlphaTestMode mode, uint32_t nearBlack) {
   const uint32_t rgb = (widen5(p & 0x1F) << 16) | (widen5((p >> 5) & 0x1F) << 8) |
                        widen5((p >> 10) & 0x1F);
   const bool semi = (p & 0x8000) != 0;
   uint32_t alpha = 0;
   switch (mode) {
-    case 0:
+    case AlphaTestMode::kColourKey:
       if (semi && (p & 0x7FFF) == 0) return nearBlack;
       alpha = semi ? 0xFF : 0x00;
       break;
-    case 1: alpha = (p == 0 || semi) ? 0xFF : 0x00; break;
-    case 2: alpha = p == 0 ? 0xFF : (semi ? 0x7F : 0x00); break;
-    default: alpha = p != 0 ? 0xFF : 0x00; break;
+    case AlphaTestMode::kColourKeyClearOpaque: alpha = (p == 0 || semi) ? 0xFF : 0x00; break;
+    case AlphaTestMode::kAlphaTestHalf: alpha = p == 0 ? 0xFF : (semi ? 0x7F : 0x00); break;
+    case AlphaTestMode::kAlphaTestOpaque: alpha = p != 0 ? 0xFF : 0x00; break;
   }
   return (alpha << 24) | rgb;
 }

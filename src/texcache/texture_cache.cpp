@@ -135,7 +135,7 @@ void ensureRows(int depth, int page, int32_t block, int a, int b) {
 
 // Converts `count` palette entries starting at the palette word's VRAM position into the
 // table from `firstEntry` on. The entries run on linearly through VRAM (wrapping at its end).
-void convertPalette(uint16_t clut, uint32_t mode, int firstEntry, int count) {
+void convertPalette(uint16_t clut, AlphaTestMode mode, int firstEntry, int count) {
   const uint32_t base = uint32_t(clut & 0x7FFF) * 16u;
   for (int i = 0; i < count; ++i) {
     const uint16_t p = vram[(base + uint32_t(i)) & uint32_t(kVramPixels - 1)];
@@ -146,7 +146,7 @@ void convertPalette(uint16_t clut, uint32_t mode, int firstEntry, int count) {
 void makePaletteCurrent(int depth, int page) {
   if (depth == kDepth15) return;
   const uint16_t clut = drawEnv.currentClut;
-  const PaletteRecord wanted{clut, uint16_t(renderState.alphaTestMode)};
+  const PaletteRecord wanted{clut, static_cast<uint16_t>(renderState.alphaTestMode)};
   if (depth == kDepth4) {
     const int j = page & 15;
     if (texCache.paletteSlots[j] == wanted) return;

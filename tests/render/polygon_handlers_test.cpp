@@ -314,6 +314,31 @@ TEST_F(DrawTest, PolygonsOffTheCardAreCountedAndCulled) {
   }
 }
 
+TEST_F(DrawTest, LikePrimitivesMakeNoStateCallsAndAModeChangeMakesThem) {
+  const std::vector<uint32_t> tri = {0x22FFFFFF, xy(10, 20), xy(100, 30), xy(50, 90)};
+  send({0xE1000000u});  // mode 0
+  send(tri);
+  send({0xE1000000u | (1u << 5)});  // mode 1
+  send(tri);
+  rec.clear();
+  send(tri);
+  send({0x20FFFFFF, xy(10, 20), xy(100, 30), xy(50, 90)});
+  send({0x20FFFFFF, xy(10, 20), xy(100, 30), xy(50, 90)});
+  // The repeat makes no call but drawing; the opaque one changes the blend once.
+  EXPECT_EQ(rec.names(), (std::vector<std::string>{"grDrawVertexArray", "grAlphaBlendFunction",
+                                                   "grDrawVertexArray", "grDrawVertexArray"}));
+  EXPECT_EQ(rec.texts("grAlphaBlendFunction"),
+            std::vector<std::string>{"grAlphaBlendFunction(4, 0, 4, 0)"});
+  SetUp();
+  send({0xE1000000u});
+  send(tri);
+  send({0xE1000000u | (1u << 5)});
+  send(tri);
+  EXPECT_EQ(rec.texts("grAlphaBlendFunction"),
+            (std::vector<std::string>{"grAlphaBlendFunction(5, 1, 4, 0)",
+                                      "grAlphaBlendFunction(4, 4, 4, 0)"}));
+}
+
 // Bad coordinates are data: every vertex lands in the pool, clipped or culled, and nothing
 // outside the pool or VRAM is touched (the sanitizers watch).
 TEST_F(DrawTest, ExtremePositionsAreClippedOrCulled) {

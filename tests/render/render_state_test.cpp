@@ -186,7 +186,7 @@ TEST_F(RenderStateTest, BlendCases) {
     setUp(c.prim);
     applyRenderState(0, c.pass);
     EXPECT_EQ(blendCalls(), c.blends);
-    EXPECT_EQ(renderState.alphaTestMode, c.alphaTest);
+    EXPECT_EQ(static_cast<uint32_t>(renderState.alphaTestMode), c.alphaTest);
     EXPECT_EQ(renderState.secondPass, c.secondPass);
     EXPECT_EQ(renderState.halfColour, c.halfColour);
 
@@ -299,7 +299,7 @@ TEST_F(RenderStateTest, AlphaTestSchemes) {
     rec.clear();
     setUp(s.prim);
     applyRenderState(0, 1);
-    EXPECT_EQ(renderState.alphaTestMode, s.mode);
+    EXPECT_EQ(static_cast<uint32_t>(renderState.alphaTestMode), s.mode);
     Texts got;
     for (const GlideCall& c : rec.calls()) {
       if (c.name == "grChromakeyMode" || c.name == "grAlphaTestFunction") got.push_back(c.text);

@@ -198,14 +198,14 @@ TEST_F(TextureCacheTest, PaletteEntryByMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.p);
-    EXPECT_EQ(convertPaletteEntry(c.p, 0, nb), c.mode0);
-    EXPECT_EQ(convertPaletteEntry(c.p, 1, nb), c.mode1);
-    EXPECT_EQ(convertPaletteEntry(c.p, 2, nb), c.mode2);
-    EXPECT_EQ(convertPaletteEntry(c.p, 3, nb), c.mode3);
+    EXPECT_EQ(convertPaletteEntry(c.p, AlphaTestMode::kColourKey, nb), c.mode0);
+    EXPECT_EQ(convertPaletteEntry(c.p, AlphaTestMode::kColourKeyClearOpaque, nb), c.mode1);
+    EXPECT_EQ(convertPaletteEntry(c.p, AlphaTestMode::kAlphaTestHalf, nb), c.mode2);
+    EXPECT_EQ(convertPaletteEntry(c.p, AlphaTestMode::kAlphaTestOpaque, nb), c.mode3);
   }
   // Channels: red bits 0-4 to 16-23, green 5-9 to 8-15, blue 10-14 to 0-7, widened.
-  EXPECT_EQ(convertPaletteEntry(0x2A10, 0, nb), 0x00848452u);
-  EXPECT_EQ(convertPaletteEntry(0x8000, 0, kNearBlackAdvanced), kNearBlackAdvanced);
+  EXPECT_EQ(convertPaletteEntry(0x2A10, AlphaTestMode::kColourKey, nb), 0x00848452u);
+  EXPECT_EQ(convertPaletteEntry(0x8000, AlphaTestMode::kColourKey, kNearBlackAdvanced), kNearBlackAdvanced);
 }
 
 TEST_F(TextureCacheTest, PaletteFromVramWithTheRenderStatesMode) {
@@ -214,7 +214,7 @@ TEST_F(TextureCacheTest, PaletteFromVramWithTheRenderStatesMode) {
   clut[0] = 0x0000;
   clut[1] = 0x8000;
   clut[15] = 0x001F;
-  renderState.alphaTestMode = 0;
+  renderState.alphaTestMode = AlphaTestMode::kColourKey;
   draw(kDepth4, 2, 0, 0, 0x4002);
   const auto partial = rec.callsNamed("grTexDownloadTablePartial");
   ASSERT_EQ(partial.size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(TextureCacheTest, PaletteFromVramWithTheRenderStatesMode) {
   EXPECT_EQ(texCache.paletteTable[47], 0x00FF0000u);
 
   // Another mode is another palette.
-  renderState.alphaTestMode = 3;
+  renderState.alphaTestMode = AlphaTestMode::kAlphaTestOpaque;
   draw(kDepth4, 2, 0, 0, 0x4002);
   EXPECT_EQ(rec.count("grTexDownloadTablePartial"), 2u);
   EXPECT_EQ(texCache.paletteTable[33], 0xFF000000u);
