@@ -10,7 +10,6 @@
 #include "render/draw_env.h"
 #include "settings/settings.h"
 #include "softglide.h"
-#include "support/pipeline_draw.h"
 #include "support/softglide_binding.h"
 #include "support/state_reset.h"
 
@@ -116,8 +115,8 @@ TEST_F(VramViewTest, PrimitivesLandAtTheirVramPositionsInsideTheDrawingArea) {
   renderContext.scaleY = 1.0f;
   gpu.geometryDirty = true;
 
-  const int16_t quad[8] = {650, 280, 720, 280, 720, 320, 650, 320};
-  ASSERT_GT(drawUntexturedQuad(quad, 0x0000FF00), 0u);  // green
+  // A green 70 x 40 tile at (650, 280), sent through the data port.
+  for (uint32_t w : {0x6000FF00u, (280u << 16) | 650u, (40u << 16) | 70u}) writeData(w);
   auto green = [](int x, int y) { return (sgReadPixel(SG_BUFFER_BACK, x, y) & 0xFFFFFF) == 0x00FF00; };
   EXPECT_TRUE(green(650, 280));
   EXPECT_TRUE(green(709, 309));   // the drawing area's last pixel
