@@ -12,6 +12,7 @@
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
+#include "settings/dialogs.h"
 #include "settings/settings.h"
 #include "softraster/softraster.h"
 #include "texcache/texture_cache.h"
@@ -101,8 +102,10 @@ struct DialogFrame {
 
 }  // namespace
 
-void showConfigureDialog() {}
-void showAboutDialog() {}
+void showConfigureDialog() {
+  platform::runModalDialog(ownerWindow(), IDD_CONFIGURE, configDialogProc, 0);
+}
+void showAboutDialog() { platform::runModalDialog(ownerWindow(), IDD_ABOUT, aboutDialogProc, 0); }
 
 int32_t gpuInit() {
   LifecycleState& l = lifecycle;

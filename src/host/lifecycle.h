@@ -41,7 +41,7 @@ uint32_t gpuGetMode();
 void gpuDisplayFlags(uint32_t flags);
 void gpuMakeSnapshot();
 
-// Dialogs shown by the frames; they return at once until the dialogs exist.
+// Dialogs shown by the frames, modally over the host window.
 void showConfigureDialog();
 void showAboutDialog();
 

@@ -218,6 +218,10 @@ void* resourceModule();
 std::intptr_t runModalDialog(WindowHandle owner, int resourceId, DialogProc procedure,
                              std::intptr_t param);
 bool endDialog(DialogHandle dialog, std::intptr_t result);
+// Posts messageClose to the dialog: it arrives after the message being handled returns.
+bool postDialogClose(DialogHandle dialog);
+// The range of an up-down control (UDM_SETRANGE32).
+bool setUpDownRange(DialogHandle dialog, int item, int low, int high);
 
 bool setItemText(DialogHandle dialog, int item, const char* text);
 // The item's text into `out` (always zero-terminated); returns its length.

@@ -169,6 +169,7 @@ int systemMetric(int index) {
 }
 
 WindowHandle getWindowOwner(WindowHandle window) {
+  if (HeadlessDialog* d = openDialogFor(window)) return d->owner;
   VirtualWindow* w = virtualWindow(window);
   return w ? w->owner : nullptr;
 }
@@ -176,6 +177,7 @@ WindowHandle getWindowOwner(WindowHandle window) {
 int getWindowTitle(WindowHandle window, char* out, int size) {
   if (!out || size <= 0) return 0;
   out[0] = '\0';
+  if (openDialogFor(window)) return 0;  // a dialog's caption is in its template
   VirtualWindow* w = virtualWindow(window);
   if (!w) return 0;
   std::size_t n = std::min(w->title.size(), static_cast<std::size_t>(size - 1));

@@ -26,10 +26,47 @@ void setDialogDriver(DialogDriver driver) { headless.dialogDriver = driver; }
 
 HeadlessDialog* headlessDialog(DialogHandle dialog) { return static_cast<HeadlessDialog*>(dialog); }
 
+HeadlessDialog* openDialogFor(WindowHandle window) {
+  for (HeadlessDialog* d : headless.openDialogs)
+    if (static_cast<void*>(d) == window) return d;
+  return nullptr;
+}
+
+namespace {
+
+// A posted close is delivered once the procedure has returned from the message before it.
+void deliverPostedClose(DialogHandle dialog) {
+  HeadlessDialog* d = headlessDialog(dialog);
+  while (d && d->closePosted && !d->ended) {
+    d->closePosted = false;
+    d->procedure(dialog, messageClose, 0, 0);
+  }
+}
+
+}  // namespace
+
 std::intptr_t sendDialogCommand(DialogHandle dialog, int id, std::uint32_t code) {
   HeadlessDialog* d = headlessDialog(dialog);
   if (!d || d->ended || !d->procedure) return 0;
-  return d->procedure(dialog, messageCommand, static_cast<std::uintptr_t>(commandParam(id, code)), 0);
+  std::intptr_t r =
+      d->procedure(dialog, messageCommand, static_cast<std::uintptr_t>(commandParam(id, code)), 0);
+  deliverPostedClose(dialog);
+  return r;
+}
+
+bool postDialogClose(DialogHandle dialog) {
+  HeadlessDialog* d = headlessDialog(dialog);
+  if (!d || d->ended) return false;
+  d->closePosted = true;
+  return true;
+}
+
+bool setUpDownRange(DialogHandle dialog, int id, int low, int high) {
+  DialogItem* i = item(dialog, id);
+  if (!i) return false;
+  i->rangeLow = low;
+  i->rangeHigh = high;
+  return true;
 }
 
 std::intptr_t runModalDialog(WindowHandle owner, int resourceId, DialogProc procedure,
@@ -40,14 +77,17 @@ std::intptr_t runModalDialog(WindowHandle owner, int resourceId, DialogProc proc
   dialog.owner = owner;
   dialog.procedure = procedure;
   headless.dialogsShown.push_back(resourceId);
+  headless.openDialogs.push_back(&dialog);
   DialogHandle handle = &dialog;
   procedure(handle, messageInitDialog, 0, param);
+  deliverPostedClose(handle);
   if (!dialog.ended && headless.dialogDriver) headless.dialogDriver(handle, resourceId);
   if (!dialog.ended) sendDialogCommand(handle, itemCancel, notifyClicked);
   if (!dialog.ended) {
     dialog.ended = true;
     dialog.result = itemCancel;
   }
+  headless.openDialogs.pop_back();
   headless.lastDialog = dialog;
   return dialog.result;
 }

@@ -41,6 +41,7 @@ struct DialogItem {
   bool enabled = true;
   std::vector<std::string> entries;  // of a list
   int selection = -1;
+  int rangeLow = 0, rangeHigh = 0;  // of an up-down control
 };
 
 struct HeadlessDialog {
@@ -49,6 +50,7 @@ struct HeadlessDialog {
   DialogProc procedure = nullptr;
   std::map<int, DialogItem> items;  // made on first use: there is no template
   bool ended = false;
+  bool closePosted = false;  // messageClose waits until the message being handled returns
   std::intptr_t result = 0;
 };
 
@@ -100,6 +102,7 @@ struct HeadlessState {
   DialogDriver dialogDriver = nullptr;
   std::vector<int> dialogsShown;
   HeadlessDialog lastDialog;
+  std::vector<HeadlessDialog*> openDialogs;  // innermost last; a dialog's owner and title are asked of it
   void* resourceModule = nullptr;
   TestSystem system;
   // The registry hive; loaded from its file at the first registry call.
@@ -122,6 +125,8 @@ void clearDebugOutputLines();
 void setDialogDriver(DialogDriver driver);
 // The dialog behind a handle (nullptr for none).
 HeadlessDialog* headlessDialog(DialogHandle dialog);
+// The open dialog behind a window handle, nullptr when the handle names no open dialog.
+HeadlessDialog* openDialogFor(WindowHandle window);
 // Delivers a command (control `item`, notification `code`) to the dialog's procedure, as a
 // click or a selection by the user does.
 std::intptr_t sendDialogCommand(DialogHandle dialog, int item, std::uint32_t code);

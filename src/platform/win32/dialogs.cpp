@@ -1,5 +1,6 @@
 // Dialogs from the plugin's resources and their controls, through Win32.
 #include <windows.h>
+#include <commctrl.h>
 
 #include "platform/platform.h"
 
@@ -33,6 +34,9 @@ void* resourceModule() { return moduleForResources ? moduleForResources : ownMod
 std::intptr_t runModalDialog(WindowHandle owner, int resourceId, DialogProc procedure,
                              std::intptr_t param) {
   if (!procedure) return -1;
+  // The up-down control's window class comes from the common controls.
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_UPDOWN_CLASS};
+  ::InitCommonControlsEx(&controls);
   return ::DialogBoxParamA(static_cast<HINSTANCE>(resourceModule()),
                            MAKEINTRESOURCEA(resourceId), static_cast<HWND>(owner),
                            reinterpret_cast<DLGPROC>(procedure), static_cast<LPARAM>(param));
@@ -40,6 +44,16 @@ std::intptr_t runModalDialog(WindowHandle owner, int resourceId, DialogProc proc
 
 bool endDialog(DialogHandle dialog, std::intptr_t result) {
   return ::EndDialog(hwnd(dialog), static_cast<INT_PTR>(result)) != 0;
+}
+
+bool postDialogClose(DialogHandle dialog) {
+  return ::PostMessageA(hwnd(dialog), WM_CLOSE, 0, 0) != 0;
+}
+
+bool setUpDownRange(DialogHandle dialog, int item, int low, int high) {
+  if (!::GetDlgItem(hwnd(dialog), item)) return false;
+  send(dialog, item, UDM_SETRANGE32, static_cast<WPARAM>(low), static_cast<LPARAM>(high));
+  return true;
 }
 
 bool setItemText(DialogHandle dialog, int item, const char* text) {
