@@ -161,3 +161,24 @@ foreach(_t e2e_frame_window_test e2e_snapshot_win32_test)
     set_tests_properties(${_t} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endforeach()
+
+# The dialogs' own test program takes the plugin's dialog resources.
+if(WIN32 AND TARGET e2e_dialogs_win32_test)
+  target_sources(e2e_dialogs_win32_test PRIVATE ${CMAKE_SOURCE_DIR}/src/settings/gpuKestrine.rc)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/settings/gpuKestrine.rc PROPERTIES
+                              OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/src/logo.bmp)
+  target_include_directories(e2e_dialogs_win32_test PRIVATE ${CMAKE_BINARY_DIR}/src)
+  add_dependencies(e2e_dialogs_win32_test gpuKestrine)
+  set_tests_properties(e2e_dialogs_win32_test PROPERTIES RESOURCE_LOCK e2e_registry)
+endif()
+
+# kestrine-host shows the plugin's dialogs from gpuKestrine.dll (its hook presses the
+# default button).
+if(WIN32)
+  e2e_run(configure_dialog softglide
+    --line [=[box: title="Configure Zarvo's 3dfx Glide\xB3 Renderer"]=] --line "GPUconfigure: 0"
+    -- ${_host} --configure)
+  e2e_run(about_dialog softglide
+    --line [=[box: title="About GPU Plugin"]=] --line "GPUabout: done"
+    -- ${_host} --about)
+endif()
