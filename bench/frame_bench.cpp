@@ -12,7 +12,7 @@
 #include "framebuffer/image_transfer.h"
 #include "glide/glide_test_seam.h"
 #include "gpu/gpu_state.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "settings/settings.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "gpu/data_port.h"
 #include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/render_state.h"
 #include "settings/settings.h"
 #include "texcache/texture_cache.h"

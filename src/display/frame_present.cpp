@@ -7,7 +7,7 @@
 #include "glide/glide_binding.h"
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "osd/osd.h"
 #include "render/held_quad.h"
 #include "render/render_state.h"

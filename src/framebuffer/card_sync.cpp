@@ -11,7 +11,7 @@
 #include "framebuffer/image_transfer.h"
 #include "glide/glide_binding.h"
 #include "gpu/gpu_state.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"

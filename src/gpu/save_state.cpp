@@ -14,6 +14,11 @@ constexpr uint8_t kReplayOrder[] = {0x00, 0x01, 0x02, 0x03, 0x08, 0x06, 0x07, 0x
 
 bool validSlot(int32_t n) { return n >= 0 && n <= 8; }
 
+// The two resets end an image transfer in progress and drop a half-built command. Neither
+// is in the record, and a load keeps both as they are: a reset word is stored again but not
+// acted on, wherever in the record it sits.
+bool isReset(uint32_t word) { return (word >> 24) <= 0x01; }
+
 }  // namespace
 
 int32_t freeze(uint32_t type, void* record) {
@@ -56,7 +61,8 @@ int32_t freeze(uint32_t type, void* record) {
   // number; afterwards every element holds what the record gave it, even for a record whose
   // element n holds a word of another command.
   gpuEvents.contextWanted();
-  for (uint8_t n : kReplayOrder) writeStatus(words[n]);
+  for (uint8_t n : kReplayOrder)
+    if (!isReset(words[n])) writeStatus(words[n]);
   std::memcpy(gpu.controlWords, words, sizeof words);
   return 1;
 }

@@ -5,10 +5,10 @@
 #include "framebuffer/card_sync.h"
 #include "gpu/gpu_events.h"
 #include "gpu/gpu_state.h"
-#include "host/config_switch.h"
-#include "host/context_state.h"
 #include "host/host_interface.h"
-#include "host/render_context.h"
+#include "render/config_switch.h"
+#include "render/context_state.h"
+#include "render/render_context.h"
 #include "render/render_state.h"
 #include "settings/settings.h"
 #include "texcache/texture_cache.h"
@@ -29,39 +29,31 @@ void followColourDepth() {
   applyTextureFilter();
 }
 
-// Screen pixels per PlayStation pixel. The VRAM viewer shows VRAM unscaled. A display size
-// that is not positive (a vertical range with y2 <= y1) keeps the last scale rather than
-// producing an infinite or mirrored one.
-void followDisplaySize() {
-  if (activeSettings().vramViewMode != 0) {
-    renderContext.scaleX = 1.0f;
-    renderContext.scaleY = 1.0f;
-    return;
-  }
-  if (display.displayWidth > 0)
-    renderContext.scaleX = static_cast<float>(renderContext.screenWidth) /
-                           static_cast<float>(display.displayWidth);
-  if (display.displayHeight > 0)
-    renderContext.scaleY = static_cast<float>(renderContext.screenHeight) /
-                           static_cast<float>(display.displayHeight);
+// A quick-configuration switch between frames, and the frame rate of the record it chose.
+void switchBetweenFrames(int32_t index) {
+  switchConfiguration(index);
+  updateFrameRate();
 }
 
 // The table is filled when the library is loaded, before any host call.
-[[maybe_unused]] const bool wiredAtLoad = (wireGpuEvents(), true);
+[[maybe_unused]] const bool wiredAtLoad = (wireNotifications(), true);
 
 }  // namespace
 
-void wireGpuEvents() {
+void wireNotifications() {
   GpuEvents& e = gpuEvents;
   e.uploadDisplayArea = uploadDisplayArea;
   e.uploadSelectedArea = uploadToCard;
   e.presentFrame = presentFrame;
   e.flipComplete = drawWaitingFill;
   e.colourDepthChanged = followColourDepth;
-  e.displaySizeChanged = followDisplaySize;
+  e.displaySizeChanged = updateScreenScale;
   e.displayModeChanged = notifyDisplayModeChange;
   e.videoTimingChanged = updateFrameRate;
   e.vramReplaced = resetTextureCache;
   e.contextWanted = openContextOnDemand;
-  presentHooks.switchConfiguration = switchConfiguration;
+  presentHooks.switchConfiguration = switchBetweenFrames;
+
+  contextEvents.opened = pacingContextOpened;
+  contextEvents.closed = pacingContextClosed;
 }

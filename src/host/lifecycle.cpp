@@ -2,14 +2,15 @@
 
 #include "display/frame_pacing.h"
 #include "display/frame_present.h"
-#include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
-#include "host/context_state.h"
+#include "gpu/gpu_state.h"
 #include "host/host_interface.h"
-#include "host/render_context.h"
+#include "host/settings_apply.h"
 #include "host/window_proc.h"
 #include "osd/osd.h"
+#include "render/context_state.h"
 #include "render/draw_env.h"
+#include "render/render_context.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
 #include "settings/dialogs.h"
@@ -152,7 +153,7 @@ int32_t gpuOpen(platform::WindowHandle window) {
   if (!l.initialised && gpuInit() != 0) return -1;
 
   if (!contextHeldOpen()) {
-    if (!openContextForHost()) return -1;
+    if (!openContextForHost(window)) return -1;
     restrictItemsToCard();
     if (renderContext.cardIsBanshee && activeSettings().bansheeCode != 0 && !deferContext())
       return -1;

@@ -8,7 +8,7 @@
 #include "gpu/dma.h"
 #include "gpu/read_port.h"
 #include "gpu/save_state.h"
-#include "host/context_state.h"
+#include "render/context_state.h"
 #include "tools/gpu_recorder.h"
 
 void portWriteData(uint32_t word) {

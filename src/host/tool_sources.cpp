@@ -2,7 +2,7 @@
 #include "tools/tool_sources.h"
 
 #include "host/lifecycle.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "host/window_proc.h"
 
 #include "display/frame_present.h"
-#include "host/context_state.h"
 #include "host/lifecycle.h"
+#include "host/settings_apply.h"
 #include "osd/osd.h"
+#include "render/context_state.h"
 #include "settings/settings.h"
 
 namespace {

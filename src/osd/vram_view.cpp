@@ -3,7 +3,7 @@
 
 #include "glide/glide_binding.h"
 #include "gpu/gpu_state.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "osd/osd.h"
 
 // VRAM words go to the card as they are: the context's ABGR colour order makes bits 0-4

@@ -6,7 +6,7 @@
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
 #include "gpu/handlers.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/draw_env.h"
 #include "render/primitives.h"
 #include "render/render_state.h"

@@ -6,7 +6,7 @@
 #include "gpu/gpu_state.h"
 #include "glide/glide3.h"
 #include "glide/glide_binding.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/draw_env.h"
 #include "settings/settings.h"
 #include "texcache/texture_memory.h"

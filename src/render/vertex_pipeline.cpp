@@ -4,7 +4,7 @@
 #include "gpu/gpu_state.h"
 #include "glide/glide3.h"
 #include "glide/glide_binding.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/render_state.h"
 #include "settings/settings.h"
 

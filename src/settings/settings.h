@@ -74,7 +74,7 @@ inline Settings& activeSettings() { return settingsRecords.configs[settingsRecor
 inline int32_t activeConfiguration() { return settingsRecords.activeIndex; }
 
 // Makes quick configuration `index` (0..3) the active one, nothing else; other values are
-// ignored. Used by the configuration dialog and by `switchConfiguration` (host/config_switch.h).
+// ignored. Used by the configuration dialog and by `switchConfiguration` (render/config_switch.h).
 void selectConfiguration(int32_t index);
 
 // ---------------------------------------------------------------------------------------
@@ -152,7 +152,8 @@ extern const char* const refreshTable[kRefreshCount];       // indexed by Glide 
 const ScreenMode& screenMode(uint32_t resolution);
 
 // ---------------------------------------------------------------------------------------
-// Values derived from the active settings by `applySettings`; derived, never saved.
+// Values derived from the active settings by `applySettings` (host/settings_apply.h);
+// derived, never saved.
 
 inline constexpr uint32_t kDmaChainLimitShort = 20000;
 inline constexpr uint32_t kDmaChainLimitLong = 2000000;
@@ -176,11 +177,6 @@ void loadSettings();
 // Writes the hotkeys, the active index and the four quick configurations, creating keys that
 // are missing.
 void saveSettings();
-
-// Recomputes what is derived from the active settings: frame rate and period, DMA chain
-// limit, and (on a change of "Alpha Blending Mode") the palette's near-black and the
-// texture cache.
-void applySettings();
 
 // Cuts "Alpha Blending Mode" and "Draw Method" to what the card's Glide extensions allow,
 // correcting the active record.

@@ -1,26 +1,6 @@
-// Values derived from the active settings, the cut of the value counts to the card, and the
-// switch between quick configurations between frames.
-#include "display/frame_pacing.h"
+// The cut of the value counts to the card.
 #include "glide/glide_binding.h"
 #include "settings/settings.h"
-#include "texcache/texture_cache.h"
-
-void applySettings() {
-  updateFrameRate();
-
-  const Settings& s = activeSettings();
-  settingsDerived.dmaChainLimit =
-      s.dmaChainFix == setting::kDmaFixShort ? kDmaChainLimitShort : kDmaChainLimitLong;
-
-  // The palette's stand-in for opaque black depends on the blending mode, and every palette
-  // converted with the old one is stale.
-  if (s.alphaBlendingMode != settingsDerived.appliedAlphaMode) {
-    nearBlack = s.alphaBlendingMode == setting::kAlphaAdvanced ? kNearBlackAdvanced
-                                                                : kNearBlackBasic;
-    resetTextureCache();
-    settingsDerived.appliedAlphaMode = s.alphaBlendingMode;
-  }
-}
 
 void restrictItemsToCard() {
   Settings& s = activeSettings();

@@ -390,6 +390,11 @@ void invalidateTextureArea(int16_t x16, int16_t y16, int16_t w16, int16_t h16) {
   invalidateInRow(x, std::min<int32_t>(w, kVramWidth - x), y, h);
 }
 
+void selectNearBlack() {
+  nearBlack = glideExtensions.palette6666 && advancedBlending() ? kNearBlackAdvanced
+                                                                 : kNearBlackBasic;
+}
+
 void resetTextureCache() {
   texCache.palette8Record = PaletteRecord{};
   for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};

@@ -16,11 +16,16 @@ inline constexpr uint16_t kInvalidPalette = 0xFFFF;
 
 // The palette table entry given for an opaque black palette entry (mode 0), so that it is
 // not keyed out as transparent: kNearBlackBasic, or kNearBlackAdvanced while "Alpha Blending
-// Mode" is "Advanced" (the 6666 table keeps only 6 bits per channel). Set by the render
-// context and the settings.
+// Mode" is "Advanced" on a card with the 6666 palettes (which keep only 6 bits per
+// channel). Written only by selectNearBlack.
 inline constexpr uint32_t kNearBlackBasic = 0xFF010101u;
 inline constexpr uint32_t kNearBlackAdvanced = 0xFF040404u;
 extern uint32_t nearBlack;
+
+// Chooses `nearBlack` for the active "Alpha Blending Mode" and the card's palette
+// extension. Run at every open of the render context and whenever the mode changes (the
+// caller then flushes the cache: palettes converted with the old value are stale).
+void selectNearBlack();
 
 // Cache statistics for the on-screen display, zeroed with the frame statistics.
 struct TextureStats {

@@ -10,6 +10,7 @@
 #include "gpu/control_port.h"
 #include "gpu/gpu_state.h"
 #include "host/host_fixture.h"
+#include "host/settings_apply.h"
 #include "platform/posix/headless.h"
 #include "settings/settings.h"
 #include "support/state_reset.h"

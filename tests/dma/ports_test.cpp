@@ -1,7 +1,7 @@
 // Transfers as a host drives them, through the port entries behind the exports: after
 // GPUinit and before any GPUopen, loads, stores, slices and block reads move the same pixels
 // in and out of VRAM without a render context.
-#include "host/context_state.h"
+#include "render/context_state.h"
 #include "host/port_entries.h"
 
 #include <vector>

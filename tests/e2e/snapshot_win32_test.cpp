@@ -15,7 +15,7 @@
 
 #include "glide/glide_binding.h"
 #include "host/lifecycle.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "softglide.h"
 #include "support/softglide_binding.h"
 #include "support/state_reset.h"

@@ -4,7 +4,7 @@
 #include "gpu/control_port.h"
 #include "gpu/gpu_state.h"
 #include "host/host_interface.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/render_state.h"
 #include "settings/settings.h"
 #include "support/recording_glide.h"

@@ -8,6 +8,7 @@
 #include "gpu/control_port.h"
 #include "gpu/data_port.h"
 #include "gpu/gpu_state.h"
+#include "gpu/read_port.h"
 #include "gpu/save_state.h"
 #include "support/state_reset.h"
 
@@ -173,6 +174,36 @@ TEST_F(SaveStateTest, MisplacedWordsAreReplayedAndKeptAsGiven) {
   EXPECT_EQ(gpu.controlWords[3], 0x05000000u | (8u << 10) | 40u);
   EXPECT_EQ(gpu.controlWords[5], 0x05000000u | (1u << 10) | 2u);
   EXPECT_EQ(gpu.controlWords[16], 0u);
+}
+
+// The transfer and the command being built are not in the record: a load taken in the
+// middle of either leaves them going, though the record's resets are replayed in order.
+TEST_F(SaveStateTest, LoadKeepsTransfersAndTheCommandBeingBuilt) {
+  for (uint32_t w : {0xC0000000u, 0x00000000u, 0x00020002u}) writeData(w);  // store 2 x 2
+  ASSERT_EQ(gpu.readMode, ReadMode::imageStore);
+  vram[0] = 0x1111;
+  vram[1] = 0x2222;
+  RecordBuffer buf;
+  unsigned char* rec = buf.at(false);
+  putWord(rec, 0, kFreezeVersion);
+  ASSERT_EQ(freeze(kFreezeSave, rec), 1);
+  putWord(rec, controlOffset(0), 0x00000000);
+  putWord(rec, controlOffset(1), 0x01000000);
+  putWord(rec, controlOffset(3), 0x00000000);  // a reset in another command's element too
+  writeData(0x28FFFFFF);  // a four-vertex polygon, one word of five so far
+  ASSERT_EQ(freeze(kFreezeLoad, rec), 1);
+  EXPECT_EQ(gpu.readMode, ReadMode::imageStore);
+  EXPECT_NE(statusWord() & status::kReadyToSendVram, 0u);
+  EXPECT_EQ(gpu.cmdWordsReceived, 1u);
+  EXPECT_EQ(gpu.cmdWordsExpected, 5u);
+  EXPECT_EQ(gpu.controlWords[1], 0x01000000u);
+  EXPECT_EQ(readData(), 0x22221111u);
+  // Saving again gives the record back as it was loaded.
+  RecordBuffer again;
+  unsigned char* rec2 = again.at(true);
+  putWord(rec2, 0, kFreezeVersion);
+  ASSERT_EQ(freeze(kFreezeSave, rec2), 1);
+  EXPECT_EQ(std::memcmp(rec, rec2, offsetof(FreezeRecord, vram)), 0);
 }
 
 TEST_F(SaveStateTest, RandomRecordsNeverBreakTheGpu) {

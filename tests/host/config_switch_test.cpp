@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "glide/glide_binding.h"
-#include "host/config_switch.h"
-#include "host/context_state.h"
+#include "render/config_switch.h"
+#include "render/context_state.h"
 #include "host/lifecycle.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "settings/settings.h"
 #include "support/recording_glide.h"
 #include "support/state_reset.h"
@@ -22,7 +22,7 @@ class SettingsSwitch : public ::testing::Test {
     rec_.install();
     contextMachine.state = ContextState::open;
     renderContext.glideContext = 1;
-    lifecycle.hostWindow = reinterpret_cast<platform::WindowHandle>(uintptr_t{7});
+    contextMachine.window = reinterpret_cast<platform::WindowHandle>(uintptr_t{7});
     renderContext.boardCount = 4;
   }
   void TearDown() override { resetAllState(); }

@@ -12,7 +12,7 @@
 
 #include "glide/glide_test_seam.h"
 #include "host/lifecycle.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "platform/platform.h"
 #include "platform/posix/headless.h"
 #include "support/recording_glide.h"

@@ -1,6 +1,6 @@
 // The table interface: psepIdentify's record, psepInitialize's host record with the status
 // word in word 8 and the entries the plugin places there.
-#include "host/context_state.h"
+#include "render/context_state.h"
 #include "host/host_interface.h"
 
 #include "gpu/gpu_state.h"

@@ -7,6 +7,7 @@
 
 #include "display/frame_present.h"
 #include "host/host_fixture.h"
+#include "host/settings_apply.h"
 #include "host/window_proc.h"
 #include "osd/osd.h"
 #include "settings/settings.h"

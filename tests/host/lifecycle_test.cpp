@@ -1,6 +1,6 @@
 // The plugin's life as a host drives it, in-process: init, open, close, shutdown, the
 // window preparation, open on demand, the dialog frames and GPUtest, the mode entries.
-#include "host/context_state.h"
+#include "render/context_state.h"
 #include "host/lifecycle.h"
 
 #include "display/frame_present.h"

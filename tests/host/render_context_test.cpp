@@ -1,8 +1,8 @@
 // The render context through a recording Glide table: board choice, the window-open call,
 // the texture-memory layout, the card facts, the fixed state, close and check, and the
 // release of the context while the host window has no focus.
-#include "host/context_state.h"
-#include "host/render_context.h"
+#include "render/context_state.h"
+#include "render/render_context.h"
 
 #include "gpu/gpu_state.h"
 #include "host/port_entries.h"
@@ -177,10 +177,17 @@ TEST_F(RenderContextTest, CardFactsAndDerivedValues) {
   ASSERT_TRUE(open());
   EXPECT_TRUE(renderContext.cardIsBanshee);
 
-  // A display height the game set to nothing keeps the scale finite.
+  // A display height the game set to nothing keeps the scale finite: the last one stays,
+  // as after a display change (one rule for every writer of the scale).
   display.displayHeight = 0;
   ASSERT_TRUE(open());
-  EXPECT_FLOAT_EQ(renderContext.scaleY, 480.0f);
+  EXPECT_FLOAT_EQ(renderContext.scaleY, 2.0f);
+  // The VRAM viewer shows VRAM unscaled, from the open on.
+  display.displayHeight = 240;
+  activeSettings().vramViewMode = 2;
+  ASSERT_TRUE(open());
+  EXPECT_FLOAT_EQ(renderContext.scaleX, 1.0f);
+  EXPECT_FLOAT_EQ(renderContext.scaleY, 1.0f);
 }
 
 TEST_F(RenderContextTest, OpenResetsTheCachesThenSetsTheInitialStateInOrder) {

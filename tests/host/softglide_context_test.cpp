@@ -1,7 +1,7 @@
 // The render context against softglide's card models: what the card holds after the
 // plugin's init, open, focus changes and context checks.
 #include "gpu/gpu_state.h"
-#include "host/context_state.h"
+#include "render/context_state.h"
 #include "host/host_fixture.h"
 #include "host/port_entries.h"
 #include "settings/settings.h"

@@ -8,7 +8,7 @@
 
 #include "display/frame_fixture.h"
 #include "display/frame_pacing.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "platform/platform.h"
 #include "support/screen_text.h"
 

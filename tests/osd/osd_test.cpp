@@ -11,7 +11,7 @@
 #include "glide/glide_binding.h"
 #include "gpu/gpu_state.h"
 #include "host/host_fixture.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "osd/osd.h"
 #include "osd/vga_font.h"
 #include "render/vertex_pipeline.h"

@@ -5,7 +5,7 @@
 #include "glide/glide_binding.h"
 #include "gpu/data_port.h"
 #include "gpu/gpu_state.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "osd/osd.h"
 #include "render/draw_env.h"
 #include "settings/settings.h"

@@ -14,7 +14,7 @@
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
 #include "softglide.h"

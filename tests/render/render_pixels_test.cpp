@@ -13,7 +13,7 @@
 #include "gpu/handlers.h"
 #include "glide/glide3.h"
 #include "glide/glide_binding.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"

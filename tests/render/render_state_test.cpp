@@ -8,7 +8,7 @@
 
 #include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "texcache/texture_memory.h"

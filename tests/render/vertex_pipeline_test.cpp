@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gpu/gpu_state.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "glide/glide_binding.h"
+#include "host/settings_apply.h"
 #include "settings/settings.h"
 #include "support/state_reset.h"
 #include "texcache/texture_cache.h"
@@ -40,6 +41,7 @@ TEST_F(SettingsApply, DmaChainLimitFollowsTheFix) {
 }
 
 TEST_F(SettingsApply, AlphaModeChangeSetsNearBlackAndFlushesTheCache) {
+  glideExtensions.palette6666 = true;  // a card that keeps "Advanced" after the cut
   struct {
     uint8_t mode;
     bool flushed;
@@ -61,6 +63,14 @@ TEST_F(SettingsApply, AlphaModeChangeSetsNearBlackAndFlushesTheCache) {
     EXPECT_EQ(texCache.currentSource, steps[i].flushed ? -1 : 5);
     EXPECT_EQ(nearBlack, steps[i].flushed ? steps[i].nearBlack : 0x12345678u);
   }
+  // "Advanced" on a card without the 6666 palettes (a switch to another board keeps the
+  // mode the first board allowed): the plain near-black, as the open of the context chooses.
+  glideExtensions.palette6666 = false;
+  activeSettings().alphaBlendingMode = setting::kAlphaBasic;
+  applySettings();
+  activeSettings().alphaBlendingMode = setting::kAlphaAdvanced;
+  applySettings();
+  EXPECT_EQ(nearBlack, 0xFF010101u);
 }
 
 TEST_F(SettingsApply, FirstApplyFlushesWhateverTheMode) {

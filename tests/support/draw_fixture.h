@@ -11,7 +11,7 @@
 
 #include "gpu/data_port.h"
 #include "gpu/gpu_state.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/vertex_pipeline.h"
 #include "support/recording_glide.h"
 #include "support/state_reset.h"

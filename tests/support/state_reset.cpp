@@ -7,12 +7,12 @@
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
 #include "glide/glide_test_seam.h"
-#include "host/context_state.h"
+#include "render/context_state.h"
 #include "host/core_events.h"
 #include "host/host_interface.h"
 #include "host/lifecycle.h"
-#include "host/render_context.h"
 #include "osd/osd.h"
+#include "render/render_context.h"
 #include "softglide.h"
 #include "render/draw_env.h"
 #include "render/held_quad.h"
@@ -70,7 +70,7 @@ void resetAllState() {
   hostInterface = HostInterfaceState{};
   renderContext = RenderContext{};
   contextMachine = ContextMachine{};
-  wireGpuEvents();  // the table as library load fills it
+  wireNotifications();  // the tables as library load fills them
   releaseReports();
   forgetCpuInfo();
   resetGlideBinding();  // releases a bound library or provider, every slot inert

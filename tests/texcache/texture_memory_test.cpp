@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "platform/posix/headless.h"
 #include "settings/settings.h"
 #include "support/state_reset.h"

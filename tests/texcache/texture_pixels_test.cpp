@@ -12,7 +12,7 @@
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
 #include "gpu/handlers.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "glide/glide_binding.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "tools/snapshot.h"
 #include "tools/system_report.h"
 #include "tools/tool_fixture.h"

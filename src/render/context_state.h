@@ -1,10 +1,12 @@
 // The render context's life as one state machine: which state it is in, and every
 // transition the lifecycle, the ports, the focus handling and the quick-configuration switch
 // make. Nothing else combines flags to decide whether the context is open; the Glide work of
-// opening and closing is `openContext` and `closeContext` (host/render_context.h).
+// opening and closing is `openContext` and `closeContext` (render/render_context.h).
 #pragma once
 
 #include <cstdint>
+
+#include "platform/platform.h"
 
 enum class ContextState : uint8_t {
   closed,    // no context: before GPUopen and after GPUclose; the ports work on VRAM alone
@@ -18,6 +20,9 @@ struct ContextMachine {
   ContextState state = ContextState::closed;
   // While `released`: the state the focus regain returns to (`open` reopens the context).
   ContextState resume = ContextState::closed;
+  // The host window the context is opened in, and reopened in by the focus regain, the
+  // first port access of a deferred context and the quick-configuration switch.
+  platform::WindowHandle window = nullptr;
 };
 extern ContextMachine contextMachine;
 
@@ -47,10 +52,10 @@ inline bool contextHeldOpen() {
 // GPUclose the ports work on VRAM and the GPU state alone.
 void openContextOnDemand();
 
-// GPUopen's step: the real functions in force again and the context opened in the host
-// window (lifecycle.hostWindow) with the active settings. False when the open failed (the
+// GPUopen's step: the real functions in force again and the context opened in `window`
+// (remembered for the reopens) with the active settings. False when the open failed (the
 // context is then `failed`).
-bool openContextForHost();
+bool openContextForHost(platform::WindowHandle window);
 
 // GPUopen on a Banshee with "Banshee Code": closes the context again and defers it. False
 // when Glide refused the close (the context stays open).

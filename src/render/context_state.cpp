@@ -1,8 +1,7 @@
-#include "host/context_state.h"
+#include "render/context_state.h"
 
 #include "glide/glide_binding.h"
-#include "host/lifecycle.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "settings/settings.h"
 #include "texcache/texture_cache.h"
 
@@ -10,12 +9,12 @@ ContextMachine contextMachine;
 
 namespace {
 
-// Opens the context in the host window at the active settings' screen mode. A failed open
+// Opens the context in the window GPUopen gave, at the active settings' screen mode. A failed open
 // has shut Glide down: the ports carry on without the card (stub binding) and do not try
 // again until GPUopen, instead of retrying the open on every word.
 bool openInHostWindow() {
   const Settings& s = activeSettings();
-  if (openContext(lifecycle.hostWindow, s.resolution, s.refreshRate)) {
+  if (openContext(contextMachine.window, s.resolution, s.refreshRate)) {
     contextMachine.state = ContextState::open;
     return true;
   }
@@ -33,12 +32,14 @@ void bindRealIfStubbed() {
 
 void openContextOnDemand() {
   if (contextMachine.state != ContextState::deferred) return;
-  // Glide absent (or shut down): the ports work on VRAM alone.
-  if (!lifecycle.glideReady || !lifecycle.initialised || !glideLibraryLoaded()) return;
+  // Deferred only by a GPUopen that found Glide, and forgotten by GPUshutdown: the library
+  // is there. The check keeps an unloaded library out of reach all the same.
+  if (!glideLibraryLoaded()) return;
   if (openInHostWindow()) resetTextureCache();
 }
 
-bool openContextForHost() {
+bool openContextForHost(platform::WindowHandle window) {
+  contextMachine.window = window;
   bindRealIfStubbed();
   return openInHostWindow();
 }

@@ -1,8 +1,7 @@
-#include "host/render_context.h"
+#include "render/render_context.h"
 
 #include <cstring>
 
-#include "display/frame_pacing.h"
 #include "gpu/gpu_state.h"
 #include "glide/glide_binding.h"
 #include "render/render_state.h"
@@ -12,17 +11,12 @@
 #include "texcache/texture_memory.h"
 
 RenderContext renderContext;
+ContextEvents contextEvents;
 
 namespace {
 
 // Auxiliary buffers asked for: one depth buffer when the mask bit is emulated through it.
 FxBool maskBuffers() { return activeSettings().maskBitEmulation ? 1 : 0; }
-
-// Screen pixels per PlayStation pixel along one axis. A display size that is not positive
-// (a vertical range the game set backwards) counts as 1 so the scale stays finite.
-float scaleFor(int16_t screen, int16_t displayed) {
-  return static_cast<float>(screen) / static_cast<float>(displayed > 0 ? displayed : 1);
-}
 
 }  // namespace
 
@@ -85,21 +79,16 @@ bool openContext(platform::WindowHandle window, uint32_t resolution, uint32_t re
   if (const char* hardware = glide.grGetString(GR_HARDWARE))
     rc.cardIsBanshee = std::strstr(hardware, "Banshee") != nullptr;
 
-  // The 6666 value only while "Advanced" is really in force: a reopen (GPUopen again, the
-  // focus coming back) must not leave it under "Basic", which applySettings would not mend
-  // because the setting itself did not change.
-  nearBlack = glideExtensions.palette6666 &&
-                      activeSettings().alphaBlendingMode == setting::kAlphaAdvanced
-                  ? kNearBlackAdvanced
-                  : kNearBlackBasic;
+  // Chosen again at every open: a reopen (GPUopen again, the focus coming back, another
+  // board) must not keep the 6666 value of a card or a mode no longer in force.
+  selectNearBlack();
 
   texCache.texInfo.smallLodLog2 = GR_LOD_LOG2_256;
   texCache.texInfo.largeLodLog2 = GR_LOD_LOG2_256;
   texCache.texInfo.aspectRatioLog2 = GR_ASPECT_LOG2_1x1;
   for (CardVertex* v : listQuad) v->q = 1.0f;
 
-  rc.scaleX = scaleFor(rc.screenWidth, display.displayWidth);
-  rc.scaleY = scaleFor(rc.screenHeight, display.displayHeight);
+  updateScreenScale();
 
   cardMapping.cardOffsetX = 0;
   cardMapping.cardOffsetY = 0;
@@ -107,8 +96,21 @@ bool openContext(platform::WindowHandle window, uint32_t resolution, uint32_t re
 
   resetRenderCaches();
   setInitialState();
-  pacingContextOpened();
+  contextEvents.opened();
   return true;
+}
+
+void updateScreenScale() {
+  RenderContext& rc = renderContext;
+  if (activeSettings().vramViewMode != 0) {
+    rc.scaleX = 1.0f;
+    rc.scaleY = 1.0f;
+    return;
+  }
+  if (display.displayWidth > 0)
+    rc.scaleX = static_cast<float>(rc.screenWidth) / static_cast<float>(display.displayWidth);
+  if (display.displayHeight > 0)
+    rc.scaleY = static_cast<float>(rc.screenHeight) / static_cast<float>(display.displayHeight);
 }
 
 void setInitialState() {
@@ -156,7 +158,7 @@ bool closeContext() {
   glide.grFinish();
   if (glide.grSstWinClose(renderContext.glideContext) == 0) return false;
   renderContext.glideContext = 0;
-  pacingContextClosed();
+  contextEvents.closed();
   return true;
 }
 

@@ -1,10 +1,9 @@
 // The switch between quick configurations that the frame presentation carries out between
 // frames when a hotkey asked for one.
-#include "host/config_switch.h"
+#include "render/config_switch.h"
 
-#include "display/frame_pacing.h"
-#include "host/context_state.h"
-#include "host/render_context.h"
+#include "render/context_state.h"
+#include "render/render_context.h"
 #include "settings/settings.h"
 
 namespace {
@@ -36,5 +35,4 @@ void switchConfiguration(int32_t index) {
     selectBoard();
     reopenContext();  // a failure carries on without the card, as a failed open on demand does
   }
-  updateFrameRate();
 }
