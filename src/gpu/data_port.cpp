@@ -33,9 +33,8 @@ void completeImageLoad() {
 
 uint32_t loadImageWords(const uint32_t* words, uint32_t count) {
   if (count == 0) return 0;
-  TransferCursor& load = gpu.load;
   // Nothing left to load (or a load with no area): the word completes it and is dropped.
-  const int32_t left = load.pixelsLeft();
+  const int32_t left = gpu.load.pixelsLeft();
   if (left == 0) {
     completeImageLoad();
     return 1;
@@ -43,13 +42,16 @@ uint32_t loadImageWords(const uint32_t* words, uint32_t count) {
   // The words as a run of pixels, copied a row piece at a time.
   const int64_t offered = int64_t{count} * 2;
   const int32_t take = offered < left ? static_cast<int32_t>(offered) : left;
+  // (On a copy of the cursor, which stays in registers across the copies.)
   const auto* pixels = reinterpret_cast<const unsigned char*>(words);
+  TransferCursor load = gpu.load;
   for (int32_t done = 0; done < take;) {
     const int32_t n = std::min(take - done, load.run());
     std::memcpy(&vram[static_cast<size_t>(load.pos)], pixels + size_t(done) * 2, size_t(n) * 2);
     load.advance(n);
     done += n;
   }
+  gpu.load = load;
   if (load.finished()) completeImageLoad();
   return static_cast<uint32_t>((take + 1) / 2);
 }

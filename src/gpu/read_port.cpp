@@ -24,8 +24,7 @@ void endImageStore() {
 
 uint32_t readStoreWords(uint32_t* dest, uint32_t count) {
   if (count == 0) return 0;
-  TransferCursor& store = gpu.store;
-  const int32_t left = store.pixelsLeft();
+  const int32_t left = gpu.store.pixelsLeft();
   if (left == 0) {
     endImageStore();
     return 0;
@@ -33,7 +32,9 @@ uint32_t readStoreWords(uint32_t* dest, uint32_t count) {
   // The words as a run of pixels, filled a row piece at a time.
   const int64_t offered = int64_t{count} * 2;
   const int32_t take = offered < left ? static_cast<int32_t>(offered) : left;
+  // (On a copy of the cursor, which stays in registers across the copies.)
   auto* out = reinterpret_cast<unsigned char*>(dest);
+  TransferCursor store = gpu.store;
   for (int32_t done = 0; done < take;) {
     const int32_t n = std::min(take - done, store.run());
     std::memcpy(out + size_t(done) * 2, &vram[static_cast<size_t>(store.pos)], size_t(n) * 2);
@@ -43,6 +44,7 @@ uint32_t readStoreWords(uint32_t* dest, uint32_t count) {
   const uint32_t words = static_cast<uint32_t>((take + 1) / 2);
   if (take % 2 != 0) dest[words - 1] &= 0xFFFFu;  // the last pixel alone in its word
   gpu.readLatch = dest[words - 1];
+  gpu.store = store;
   if (store.finished()) endImageStore();
   return words;
 }
