@@ -209,8 +209,8 @@ TEST_F(DmaTest, ChainDispatchesThroughTheSkipTableWhileSkipping) {
   EXPECT_EQ(px(4, 0), kRed);  // fills still act in a skipped frame
 }
 
-// Loads sent as one slice (the whole-image path) and as one slice per word give the same
-// VRAM, for rectangles inside VRAM and for ones reaching above, left of or below it.
+// Loads sent as one slice and as one slice per word give the same VRAM, for rectangles
+// inside VRAM and for ones reaching above, left of or below it.
 TEST_F(DmaTest, WholeImageSliceMatchesWordByWordSlices) {
   struct Case {
     int x, y, w, h;
