@@ -2,7 +2,7 @@
 #include "settings/dialogs.h"
 
 #include "host/lifecycle.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "tools/system_report.h"
 
 namespace {
