@@ -152,8 +152,12 @@ void pumpMessages() {
 
 void attachPlugin(void*) {}
 
-void sendKey(void* window, unsigned virtualKey) {
+void sendKeyDown(void* window, unsigned virtualKey) {
   ::PostMessageA(static_cast<HWND>(window), WM_KEYDOWN, virtualKey, 1);
+  pumpMessages();
+}
+
+void sendKeyUp(void* window, unsigned virtualKey) {
   ::PostMessageA(static_cast<HWND>(window), WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
   pumpMessages();
 }
@@ -220,10 +224,12 @@ void attachPlugin(void* library) {
   clearBoxesHook = hook<ClearBoxesHook>(library, "kestrineHeadlessClearBoxes");
 }
 
-void sendKey(void* window, unsigned virtualKey) {
-  if (!sendMessageHook) return;
-  sendMessageHook(window, kKeyDown, virtualKey, 1);
-  sendMessageHook(window, kKeyUp, virtualKey, static_cast<std::intptr_t>(0xC0000001u));
+void sendKeyDown(void* window, unsigned virtualKey) {
+  if (sendMessageHook) sendMessageHook(window, kKeyDown, virtualKey, 1);
+}
+
+void sendKeyUp(void* window, unsigned virtualKey) {
+  if (sendMessageHook) sendMessageHook(window, kKeyUp, virtualKey, static_cast<std::intptr_t>(0xC0000001u));
 }
 
 void startBoxCapture() {

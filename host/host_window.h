@@ -26,9 +26,10 @@ struct CapturedBox {
 // virtual window, the boxes it recorded); unused on Windows.
 void attachPlugin(void* library);
 
-// A key press and release on the host window, delivered to whatever window procedure is
+// A key press or release on the host window, delivered to whatever window procedure is
 // installed on it (the plugin's while it is open).
-void sendKey(void* window, unsigned virtualKey);
+void sendKeyDown(void* window, unsigned virtualKey);
+void sendKeyUp(void* window, unsigned virtualKey);
 
 // Starts recording boxes: on Windows a CBT hook reads and closes them; on Linux the plugin's
 // headless desktop records them and stopBoxCapture fetches its records.

@@ -20,6 +20,8 @@ void usage() {
       "  --no-open             play without GPUopen (the ports open on demand)\n"
       "  --key N:VK            press the virtual key VK (e.g. 0x70 for F1) on the host\n"
       "                        window before retrace N (repeatable)\n"
+      "  --key-down N:VK, --key-up N:VK\n"
+      "                        only the press or only the release (a key held between)\n"
       "  --snapshot            call GPUmakeSnapshot before the last retrace; with --out the\n"
       "                        new SNAP/PSGLDnnn.bmp pictures are also written as PNG\n"
       "  --real-time           keep the plugin's frame limiter on (otherwise the stream\n"
@@ -78,7 +80,7 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.snapshot = true;
     } else if (a == "--real-time") {
       o.realTime = true;
-    } else if (a == "--key") {
+    } else if (a == "--key" || a == "--key-down" || a == "--key-up") {
       if (!value(v)) return false;
       std::size_t colon = v.find(':');
       if (colon == std::string::npos) return false;
@@ -87,7 +89,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
       if (end != v.c_str() + colon || frame < 1) return false;
       unsigned long key = std::strtoul(v.c_str() + colon + 1, &end, 0);
       if (!end || *end || end == v.c_str() + colon + 1 || key < 1 || key > 255) return false;
-      o.keys.push_back({frame, static_cast<unsigned>(key)});
+      const Options::Key::Action action = a == "--key-down" ? Options::Key::down
+                                          : a == "--key-up"   ? Options::Key::up
+                                                              : Options::Key::press;
+      o.keys.push_back({frame, static_cast<unsigned>(key), action});
     } else if (a == "--configure") {
       o.scenario = Scenario::configure;
     } else if (a == "--about") {

@@ -37,6 +37,7 @@ struct Options {
   struct Key {
     std::size_t beforeRetrace;  // 1 = before the first retrace
     unsigned virtualKey;
+    enum Action { press, down, up } action = press;  // press: down, then up
   };
   std::vector<Key> keys;
 };

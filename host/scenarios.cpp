@@ -140,8 +140,11 @@ int play(PluginApi& api, const Options& o) {
     if (packets[i].type == kPacketVsync) {
       for (const Options::Key& k : o.keys) {
         if (k.beforeRetrace != player.stats.vsyncs + 1) continue;
-        sendKey(window, k.virtualKey);
-        std::printf("key 0x%02X before retrace %zu\n", k.virtualKey, k.beforeRetrace);
+        static const char* const kActions[] = {"", " down", " up"};
+        if (k.action != Options::Key::up) sendKeyDown(window, k.virtualKey);
+        if (k.action != Options::Key::down) sendKeyUp(window, k.virtualKey);
+        std::printf("key 0x%02X%s before retrace %zu\n", k.virtualKey, kActions[k.action],
+                    k.beforeRetrace);
       }
     }
     player.play(packets[i]);

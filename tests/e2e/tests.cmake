@@ -107,6 +107,17 @@ else()
     "LD_LIBRARY_PATH=${_e2e}/softglide;KESTRINE_REGISTRY_FILE=${_e2e}/softglide/registry.reg")
 endif()
 
+# Keys on the host window change the presented frames from the retrace they came before:
+# the menu line, the VRAM viewer held and let go; a key with no function changes nothing.
+add_test(NAME e2e_hotkeys_picture
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/hotkeys_picture.sh ${_e2e}/softglide ${_host} ${_plugin_args})
+if(WIN32)
+  set_tests_properties(e2e_hotkeys_picture PROPERTIES FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK e2e_registry)
+else()
+  set_tests_properties(e2e_hotkeys_picture PROPERTIES RESOURCE_LOCK e2e_registry ENVIRONMENT
+    "LD_LIBRARY_PATH=${_e2e}/softglide;KESTRINE_REGISTRY_FILE=${_e2e}/softglide/registry.reg")
+endif()
+
 # GPU dumps recorded with KESTRINE_GPUDUMP replay to the VRAM of the run that recorded them.
 add_test(NAME e2e_recording_replays
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/recording_replays.sh ${_e2e}/softglide ${_host} ${_plugin_args})
