@@ -144,6 +144,59 @@ TEST_F(DrawPixelTest, VramWrittenUnderADrawnPageReachesTheCard) {
   }
 }
 
+// A drawing area beyond the card's screen: what is drawn there reaches VRAM through the
+// software rasterizer, with the words and sizes each primitive hands it.
+TEST_F(DrawPixelTest, PrimitivesOffTheCardAreDrawnIntoVram) {
+  open();
+  // Texels below the area drawn into: a 15-bit page at (512, 256).
+  const uint32_t page = 8 | 0x10 | (2u << 7);
+  loadBlock(512, 256, 64, 64, kColourA);
+  // Right of the displayed 320 x 240, offset to its corner: none of it is on the screen.
+  send({0xE1000000u | page, 0xE3000000u | 400u, 0xE4000000u | (239u << 10) | 719u,
+        0xE5000000u | 400u});
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> words;
+    int x, y;       // a VRAM pixel inside the primitive, drawing offset added
+    uint16_t want;  // its colour, mask bit aside
+  };
+  const Case cases[] = {
+      {"F3", {0x200000F8u, 0, 40, 40u << 16}, 405, 5, 0x001F},
+      {"F4", {0x2800F800u, 50, 90, 40u << 16 | 50, 40u << 16 | 90}, 460, 20, 0x03E0},
+      {"G3", {0x30F80000u, 0u | 100, 0xF80000u, 140, 0xF80000u, 40u << 16 | 100}, 505, 5, 0x7C00},
+      {"Tile16", {0x78F800F8u, 150}, 555, 5, 0x7C1F},
+      {"Sprt8 raw", {0x7D000000u, 170, 0}, 574, 4, kColourA},
+      {"SprtS raw", {0x65000000u, 180, 0, 10u | (10u << 16)}, 585, 5, kColourA},
+      {"FT4 raw", {0x2D000000u, 200, 0, 220, page << 16 | 20, 20u << 16 | 200, 20u << 8,
+                   20u << 16 | 220, 20u << 8 | 20}, 610, 10, kColourA},
+      // The one-row strip reaches the rasterizer as a quad.
+      {"FT3 strip raw", {0x25000000u, 30u << 16 | 230, 0, 30u << 16 | 260, page << 16 | 30,
+                         31u << 16 | 235, 1u << 8}, 650, 30, kColourA},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t w : c.words) writeData(w);
+    EXPECT_EQ(vram[size_t(c.y) * 1024 + size_t(c.x)] & 0x7FFF, c.want);
+  }
+  EXPECT_EQ(sgReadRaw(SG_BUFFER_BACK, 5, 5), 0u) << "nothing reached the card";
+}
+
+// A tile of 320 x 240 clears the card's picture and is filled into VRAM as well, and the
+// texture cache lets go of the page under it.
+TEST_F(DrawPixelTest, LargeTileFillsVramAndTheCardRereadsThePage) {
+  open();
+  loadBlock(0, 0, 64, 64, kColourA);
+  const uint32_t page0 = 2u << 7;  // 15-bit page at (0, 0)
+  quad(100, 100, page0);
+  ASSERT_TRUE(near(pixelAt(116, 116), widened(kColourA), tolerance));
+  send({0x60F80000u, 0, 240u << 16 | 320});  // blue, over the displayed picture
+  EXPECT_EQ(vram[10 * 1024 + 10], 0x7C00);
+  EXPECT_EQ(vram[239 * 1024 + 319], 0x7C00);
+  EXPECT_TRUE(near(pixelAt(116, 116), {0, 0, 0xF8}, tolerance)) << "the buffer clear";
+  quad(100, 100, page0);
+  EXPECT_TRUE(near(pixelAt(116, 116), {0, 0, 255}, tolerance)) << "the page read again";
+}
+
 // Random drawing commands under settings that take every path; the sanitizers watch every
 // access. Afterwards the GPU still draws what it is told.
 TEST_F(DrawPixelTest, RandomDrawingCommandsWithTheCardOpen) {
