@@ -24,21 +24,33 @@ int16_t wrap16(int32_t value) { return static_cast<int16_t>(static_cast<uint16_t
 
 // Positions of working vertices 0..n-1 as signed 12-bit values, and card vertices in screen
 // pixels from them.
-void setupPositions(int n) {
+// Returns the sums of the sign-extended x and y, from the values in hand (reading the
+// records back right after their 16-bit stores would stall on the stores).
+struct PositionSums {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+PositionSums setupPositions(int n) {
   if (gpu.geometryDirty) updateClipWindow(true);
   const float sx = renderContext.scaleX;
   const float sy = renderContext.scaleY;
   // Held in locals: the 16-bit stores below could otherwise alias them.
   const int32_t offsetX = cardMapping.cardOffsetX;
   const int32_t offsetY = cardMapping.cardOffsetY;
+  PositionSums sums;
   for (int i = 0; i < n; ++i) {
     WorkVertex& w = workVertices[i];
-    w.x = signExtend<12>(static_cast<uint16_t>(w.x));
-    w.y = signExtend<12>(static_cast<uint16_t>(w.y));
+    const int16_t x = signExtend<12>(static_cast<uint16_t>(w.x));
+    const int16_t y = signExtend<12>(static_cast<uint16_t>(w.y));
+    w.x = x;
+    w.y = y;
+    sums.x += x;
+    sums.y += y;
     CardVertex& c = cardVertices[i];
-    c.x = static_cast<float>(int32_t{w.x} + offsetX) * sx;
-    c.y = static_cast<float>(int32_t{w.y} + offsetY) * sy;
+    c.x = static_cast<float>(int32_t{x} + offsetX) * sx;
+    c.y = static_cast<float>(int32_t{y} + offsetY) * sy;
   }
+  return sums;
 }
 
 // The bound first, then 0: also turns a NaN (from a scale over an empty display) into 0.
@@ -99,18 +111,16 @@ void refreshCardOffset() {
 void setupVertices3() { setupPositions(3); }
 
 void setupVertices4() {
-  setupPositions(4);
+  const PositionSums p = setupPositions(4);
   // The centre of the four corners, truncated toward zero; texel coordinates as they stand.
-  int32_t sx = 0, sy = 0, su = 0, sv = 0;
+  int32_t su = 0, sv = 0;
   for (int i = 0; i < 4; ++i) {
-    sx += workVertices[i].x;
-    sy += workVertices[i].y;
     su += workVertices[i].u;
     sv += workVertices[i].v;
   }
   WorkVertex& w0 = workVertices[0];
-  w0.centreX = static_cast<int16_t>(sx / 4);
-  w0.centreY = static_cast<int16_t>(sy / 4);
+  w0.centreX = static_cast<int16_t>(p.x / 4);
+  w0.centreY = static_cast<int16_t>(p.y / 4);
   w0.centreU = static_cast<int16_t>(su / 4);
   w0.centreV = static_cast<int16_t>(sv / 4);
 }
