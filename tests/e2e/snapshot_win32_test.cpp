@@ -63,6 +63,9 @@ class ToolsWine : public ::testing::Test {
  protected:
   void SetUp() override {
     resetAllState();
+    // The plugin's default settings (640 x 480 among them), whatever earlier runs in this
+    // prefix saved.
+    std::system("reg delete \"HKCU\\Software\\Vision Thing\\PSEmu Pro\\GPU\\Kestrine\" /f >nul 2>&1");
     char temp[MAX_PATH];
     ::GetTempPathA(sizeof temp, temp);
     // Wine reuses process numbers: the clock makes the folder new.
