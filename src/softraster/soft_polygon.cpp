@@ -30,26 +30,32 @@ EdgeEnd vertexEnd(int i, uint32_t colour = 0) {
   return e;
 }
 
-// The three interpolated 5-bit channels of one pixel, 16.16 in wrapping 32-bit words.
+// The three interpolated 5-bit channels of one pixel, 16.16 in wrapping 32-bit words, green
+// and blue kept shifted up by 5 and 10 bits so that each channel's integer part already
+// sits where the pixel holds it (shifting the sum is the same as summing the shifted values,
+// modulo 2^32).
 struct ColourWalk {
   uint32_t r = 0, g = 0, b = 0;
   uint32_t dr = 0, dg = 0, db = 0;
 
+  void start(const SpanRow& span, int32_t width) {
+    r = static_cast<uint32_t>(span.redLeft);
+    g = static_cast<uint32_t>(span.greenLeft) << 5;
+    b = static_cast<uint32_t>(span.blueLeft) << 10;
+    dr = rowStep(span.redLeft, span.redRight, width);
+    dg = rowStep(span.greenLeft, span.greenRight, width) << 5;
+    db = rowStep(span.blueLeft, span.blueRight, width) << 10;
+  }
   void advance(uint32_t n) {
     r += dr * n;
     g += dg * n;
     b += db * n;
   }
   uint16_t pixel() const {
-    return static_cast<uint16_t>(((fixedInt(b) & 0x1F) << 10) | ((fixedInt(g) & 0x1F) << 5) |
-                                 (fixedInt(r) & 0x1F));
+    return static_cast<uint16_t>(((r >> kFixedShift) & 0x1F) | ((g >> kFixedShift) & 0x3E0) |
+                                 ((b >> kFixedShift) & 0x7C00));
   }
 };
-
-// (right - left) / width per channel, truncated toward zero.
-uint32_t rowStep(int32_t left, int32_t right, int32_t width) {
-  return static_cast<uint32_t>((static_cast<int64_t>(right) - left) / width);
-}
 
 // Fills rows firstRow()..lastRow() of the span table and empties them. The pixels of a
 // span run from its left crossing (clipped to the area) to one before its right crossing
@@ -66,12 +72,7 @@ void fillUntextured(uint16_t flat, const PixelMode& mode) {
     if constexpr (Gouraud) {
       int32_t width = right - left;
       if (width == 0) width = 1;
-      c.r = static_cast<uint32_t>(span.redLeft);
-      c.g = static_cast<uint32_t>(span.greenLeft);
-      c.b = static_cast<uint32_t>(span.blueLeft);
-      c.dr = rowStep(span.redLeft, span.redRight, width);
-      c.dg = rowStep(span.greenLeft, span.greenRight, width);
-      c.db = rowStep(span.blueLeft, span.blueRight, width);
+      c.start(span, width);
     }
     if (left < area.left) {
       if constexpr (Gouraud) c.advance(static_cast<uint32_t>(area.left - left));

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 // Positions, colours and texture coordinates in the span table are 16.16 fixed point.
 inline constexpr int kFixedShift = 16;
@@ -16,6 +17,17 @@ constexpr int32_t toFixed(int32_t value) {
 }
 // The integer part (arithmetic shift: floor for negative values).
 constexpr int32_t fixedInt(uint32_t value) { return static_cast<int32_t>(value) >> kFixedShift; }
+
+// Per-pixel step of a span attribute: (right - left) / width, truncated toward zero, in 32
+// bits that wrap. Spans of real commands divide in 32 bits; the wide form only serves values
+// no command produces.
+inline uint32_t rowStep(int32_t left, int32_t right, int32_t width) {
+  const int64_t d = static_cast<int64_t>(right) - left;
+  if (d >= std::numeric_limits<int32_t>::min() && d <= std::numeric_limits<int32_t>::max() && width != -1) {
+    return static_cast<uint32_t>(static_cast<int32_t>(d) / width);
+  }
+  return static_cast<uint32_t>(d / width);
+}
 
 inline constexpr int32_t kEmptyLeft = 1024;
 inline constexpr int32_t kEmptyRight = -1;

@@ -50,10 +50,6 @@ struct TexWalk {
   Modulation colour() const { return {fixedInt(r), fixedInt(g), fixedInt(b)}; }
 };
 
-uint32_t rowStep(int32_t left, int32_t right, int32_t width) {
-  return static_cast<uint32_t>((static_cast<int64_t>(right) - left) / width);
-}
-
 // Fills rows firstRow()..lastRow() and empties them. A Gouraud pair is modulated by the
 // colour of its first pixel; a lone last pixel by its own.
 template <bool Gouraud, Texels S, bool Semi, bool MaskCheck>
