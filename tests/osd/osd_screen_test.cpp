@@ -65,6 +65,25 @@ TEST_F(OsdScreen, MenuKeysShowTheMenuLineOnScreen) {
   EXPECT_EQ(lines[0].substr(0, 3), "FPS");
 }
 
+TEST_F(OsdScreen, QuickConfigurationKeySwitchesAfterTheNextSwap) {
+  settingsRecords.configs[1].onScreenDisplay = setting::kOsdFps;
+  press('2');  // quick-configuration keys are off by default: nothing is asked for
+  retrace();
+  EXPECT_EQ(activeConfiguration(), 0);
+  EXPECT_TRUE(frontText().empty());
+
+  hotkeys.keys[kKeyEnableHotKeys] = 1;
+  press('2');
+  EXPECT_EQ(activeConfiguration(), 0);  // waits for the frame
+  retrace();
+  EXPECT_EQ(activeConfiguration(), 1);
+  EXPECT_TRUE(frontText().empty()) << "the frame on screen was finished under configuration 0";
+  retrace();
+  const std::vector<std::string> lines = frontText();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 3), "FPS");
+}
+
 TEST_F(OsdScreen, HoldingShowVramShowsVramAndReleasingWipesTheScreen) {
   // A picture in VRAM away from the displayed area (which stays black).
   std::vector<uint16_t> picture(200 * 100);
