@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "display/frame_pacing.h"
+#include "display/host_extras.h"
 #include "framebuffer/card_sync.h"
 #include "glide/glide_binding.h"
 #include "gpu/dispatch.h"
@@ -135,8 +136,10 @@ void presentFrame() {
     frameWait2();
     if (measuring(s)) frameMeasure();
   }
+  drawHostExtras();
   osdLineY = 0;
   drawOsd();
+  drawHostText();
 
   // A skipped frame is not shown, except a 24-bit one.
   if (!gpu.skipFrame || display.colour24) glide.grBufferSwap(s.vsync ? 1 : 0);

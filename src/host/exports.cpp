@@ -4,9 +4,11 @@
 #include <cstdint>
 
 #include "display/frame_pacing.h"
+#include "display/host_extras.h"
 #include "host/host_interface.h"
 #include "host/lifecycle.h"
 #include "host/port_entries.h"
+#include "host/window_proc.h"
 
 #if defined(_WIN32)
 // Exported through gpuKestrine.def by the undecorated names only.
@@ -65,6 +67,21 @@ KESTRINE_EXPORT int32_t KESTRINE_CALL GPUfreeze(uint32_t type, void* record) {
 // set paces again; the stored settings are not touched.
 KESTRINE_EXPORT void KESTRINE_CALL GPUsetframelimit(unsigned long option) {
   setFrameLimit(static_cast<uint32_t>(option));
+}
+
+// The optional exports of newer hosts; a host that calls none of them sees no difference.
+KESTRINE_EXPORT void KESTRINE_CALL GPUgetScreenPic(unsigned char* pixels) { getScreenPic(pixels); }
+KESTRINE_EXPORT void KESTRINE_CALL GPUshowScreenPic(unsigned char* pixels) { showScreenPic(pixels); }
+KESTRINE_EXPORT void KESTRINE_CALL GPUdisplayText(char* text) { displayHostText(text); }
+KESTRINE_EXPORT void KESTRINE_CALL GPUsetfix(unsigned long fix) {
+  setHostFixes(static_cast<uint32_t>(fix));
+}
+KESTRINE_EXPORT void KESTRINE_CALL GPUcursor(int player, int x, int y) { setCursor(player, x, y); }
+KESTRINE_EXPORT void KESTRINE_CALL GPUvisualVibration(unsigned long small, unsigned long big) {
+  visualVibration(static_cast<uint32_t>(small), static_cast<uint32_t>(big));
+}
+KESTRINE_EXPORT void KESTRINE_CALL GPUkeypressed(int key) {
+  hostKeyPressed(static_cast<std::uintptr_t>(static_cast<unsigned>(key)));
 }
 
 KESTRINE_EXPORT int32_t KESTRINE_CALL psepIdentify(HostWord window, PluginIdentification* record) {

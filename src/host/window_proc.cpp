@@ -65,6 +65,8 @@ void keyReleased(std::uintptr_t k) {
 
 }  // namespace
 
+void hostKeyPressed(std::uintptr_t key) { keyPressed(key); }
+
 std::intptr_t PLATFORM_WINAPI pluginWindowProc(platform::WindowHandle window, std::uint32_t message,
                                                std::uintptr_t wParam, std::intptr_t lParam) {
   switch (message) {

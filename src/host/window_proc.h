@@ -10,3 +10,7 @@
 // procedure unchanged and returns its result.
 std::intptr_t PLATFORM_WINAPI pluginWindowProc(platform::WindowHandle window, std::uint32_t message,
                                                std::uintptr_t wParam, std::intptr_t lParam);
+
+// A key the host forwards (GPUkeypressed): handled as the window procedure handles a key
+// press, without a message to pass on.
+void hostKeyPressed(std::uintptr_t key);

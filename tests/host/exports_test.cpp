@@ -13,7 +13,8 @@ const char* const kExports[] = {
     "GPUwriteData",   "GPUwriteDataMem", "GPUwriteStatus",  "GPUreadStatus",  "GPUreadData",
     "GPUreadDataMem", "GPUdmaChain",    "GPUdmaSliceIn",    "GPUdmaSliceOut", "GPUsetMode",
     "GPUgetMode",     "GPUupdateLace",  "GPUmakeSnapshot",  "GPUdisplayFlags", "GPUfreeze",
-    "psepIdentify",   "psepInitialize", "GPUsetframelimit"};
+    "psepIdentify",   "psepInitialize", "GPUsetframelimit", "GPUgetScreenPic", "GPUshowScreenPic",
+    "GPUdisplayText", "GPUsetfix",      "GPUcursor",        "GPUvisualVibration", "GPUkeypressed"};
 
 class PluginLibrary : public ::testing::Test {
  protected:

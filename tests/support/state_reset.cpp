@@ -2,6 +2,7 @@
 
 #include "display/frame_pacing.h"
 #include "display/frame_present.h"
+#include "display/host_extras.h"
 #include "framebuffer/card_sync.h"
 #include "framebuffer/image_transfer.h"
 #include "gpu/dispatch.h"
@@ -32,6 +33,7 @@
 // One line per subsystem record: `record = RecordType{};` (add yours here).
 void resetAllState() {
   vram = Vram{};
+  hostExtras = HostExtras{};
   display = DisplayState{};
   prevDisplay = DisplayState{};
   gpu = GpuState{};
