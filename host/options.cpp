@@ -26,6 +26,9 @@ void usage() {
       "                        new SNAP/PSGLDnnn.bmp pictures are also written as PNG\n"
       "  --real-time           keep the plugin's frame limiter on (otherwise the stream\n"
       "                        plays at full speed through GPUsetframelimit(0))\n"
+      "  --extras              after the stream, call the optional exports of newer hosts\n"
+      "                        (thumbnail, shown picture, text, crosshair, rumble, key, fix)\n"
+      "                        and check the thumbnail and the shown picture on screen\n"
       "  --table               call the plugin through the entries psepInitialize puts in\n"
       "                        the host record (GP0 words one by one, or DMA)\n"
       "scenarios:\n"
@@ -78,6 +81,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.table = true;
     } else if (a == "--snapshot") {
       o.snapshot = true;
+    } else if (a == "--extras") {
+      o.extras = true;
     } else if (a == "--real-time") {
       o.realTime = true;
     } else if (a == "--key" || a == "--key-down" || a == "--key-up") {

@@ -34,6 +34,7 @@ struct Options {
   bool table = false;  // drive the plugin through psepInitialize's record
   bool snapshot = false;  // GPUmakeSnapshot before the last retrace
   bool realTime = false;  // keep the plugin's frame limiter on
+  bool extras = false;    // call the optional exports of newer hosts after the stream
   struct Key {
     std::size_t beforeRetrace;  // 1 = before the first retrace
     unsigned virtualKey;

@@ -71,6 +71,14 @@ bool writeVram(const Options& o, const std::vector<std::uint8_t>& record) {
   return ok;
 }
 
+bool softglideFront(std::vector<std::uint8_t>& rgb, int& width, int& height) {
+  void* glide = loadedLibrary(kGlideLibrary);
+  auto getBuffer = reinterpret_cast<SgGetBuffer>(librarySymbol(glide, "sgGetBuffer"));
+  rgb = getBuffer ? frontBuffer(getBuffer, width, height) : std::vector<std::uint8_t>();
+  releaseLoadedLibrary(glide);
+  return !rgb.empty();
+}
+
 void writeScreen(const Options& o) {
   void* glide = loadedLibrary(kGlideLibrary);
   auto getBuffer = reinterpret_cast<SgGetBuffer>(librarySymbol(glide, "sgGetBuffer"));

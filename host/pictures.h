@@ -17,6 +17,10 @@ bool writeVram(const Options& o, const std::vector<std::uint8_t>& record);
 // use and has a context open (otherwise a line says why there is none).
 void writeScreen(const Options& o);
 
+// softglide's front buffer as 24-bit RGB rows, when softglide is the Glide in use and has a
+// context open; false otherwise.
+bool softglideFront(std::vector<std::uint8_t>& rgb, int& width, int& height);
+
 // FNV-1a, 64 bits: the hash printed for frames, VRAM and read-back words.
 std::uint64_t fnv1a64(const void* data, std::size_t size, std::uint64_t hash = 0xCBF29CE484222325ull);
 

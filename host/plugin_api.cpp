@@ -139,6 +139,13 @@ bool loadPlugin(const std::string& nameOrPath, PluginApi& api, std::string& erro
   bind(api, api.psepInitialize, "psepInitialize", missing);
   std::string optionalMissing;
   bind(api, api.GPUsetframelimit, "GPUsetframelimit", optionalMissing);
+  bind(api, api.GPUgetScreenPic, "GPUgetScreenPic", optionalMissing);
+  bind(api, api.GPUshowScreenPic, "GPUshowScreenPic", optionalMissing);
+  bind(api, api.GPUdisplayText, "GPUdisplayText", optionalMissing);
+  bind(api, api.GPUsetfix, "GPUsetfix", optionalMissing);
+  bind(api, api.GPUcursor, "GPUcursor", optionalMissing);
+  bind(api, api.GPUvisualVibration, "GPUvisualVibration", optionalMissing);
+  bind(api, api.GPUkeypressed, "GPUkeypressed", optionalMissing);
   if (!missing.empty()) {
     error = nameOrPath + " lacks the exports " + missing;
     unloadPlugin(api);

@@ -48,6 +48,13 @@ struct PluginApi {
   std::int32_t(HOST_CALL* psepInitialize)(void* record) = nullptr;
   // Optional: nullptr when the plugin does not export it.
   void(HOST_CALL* GPUsetframelimit)(unsigned long option) = nullptr;
+  void(HOST_CALL* GPUgetScreenPic)(unsigned char* pixels) = nullptr;
+  void(HOST_CALL* GPUshowScreenPic)(unsigned char* pixels) = nullptr;
+  void(HOST_CALL* GPUdisplayText)(char* text) = nullptr;
+  void(HOST_CALL* GPUsetfix)(unsigned long fix) = nullptr;
+  void(HOST_CALL* GPUcursor)(int player, int x, int y) = nullptr;
+  void(HOST_CALL* GPUvisualVibration)(unsigned long small, unsigned long big) = nullptr;
+  void(HOST_CALL* GPUkeypressed)(int key) = nullptr;
 };
 
 // Loads the plugin and binds every export. On failure `error` says what was missing and

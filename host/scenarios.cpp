@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "extras.h"
 #include "gpudump.h"
 #include "host_window.h"
 #include "pictures.h"
@@ -163,6 +164,7 @@ int play(PluginApi& api, const Options& o) {
   std::printf("GPUreadStatus: 0x%08X\n", api.GPUreadStatus());
 
   int status = 0;
+  if (o.extras && !callOptionalExports(api)) status = 1;
   std::vector<std::uint8_t> record;
   bool saved = saveFreeze(api, record);
   if (saved) printVramHash(record);

@@ -88,6 +88,15 @@ e2e_run(real_time softglide
   --line "GPUopen: 0" --line "played " --absent "GPUsetframelimit"
   -- ${_host} ${_plugin_args} --real-time --frames 2)
 
+# The optional exports of newer hosts: the thumbnail is the front buffer, the shown picture
+# is on screen, and the rest are called without harm.
+e2e_run(optional_exports softglide
+  --line "GPUgetScreenPic: 128x96, the front buffer in blue, green, red rows top down"
+  --line "GPUshowScreenPic: the picture is over the top right"
+  --line "GPUdisplayText, GPUcursor, GPUvisualVibration, GPUkeypressed, GPUsetfix: called"
+  --line "GPUshutdown: 0"
+  -- ${_host} ${_plugin_args} --extras)
+
 e2e_run(freeze_round_trip softglide
   --line "GPUfreeze load: 1" --line "freeze round trip: VRAM restored byte for byte"
   -- ${_host} ${_plugin_args} --freeze-roundtrip)
