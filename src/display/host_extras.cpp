@@ -6,7 +6,7 @@
 
 #include "glide/glide_binding.h"
 #include "gpu/gpu_state.h"
-#include "host/render_context.h"
+#include "render/render_context.h"
 #include "osd/osd.h"
 
 HostExtras hostExtras;
