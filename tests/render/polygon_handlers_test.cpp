@@ -259,6 +259,27 @@ TEST_F(DrawTest, TextureWindowScalesTexelCoordinates) {
   EXPECT_FLOAT_EQ(cardVertices[2].t, 256.0f);
 }
 
+TEST_F(DrawTest, FakedTextureWindowsDrawTexturedPolygonsInTheirColour) {
+  activeSettings().textureWindows = setting::kTexWindowFaked;
+  const std::vector<uint32_t> quad = {0x2C404040, xy(10, 10), uv(0, 0), xy(50, 10),
+                                      uv(63, 0, kPage15), xy(10, 50), uv(0, 63), xy(50, 50),
+                                      uv(63, 63)};
+  // Without a window in force the polygon is textured.
+  send(quad);
+  EXPECT_EQ(rec.count("grTexSource"), 1u);
+  // With one, it is drawn untextured in its colour: no texture selected, the iterated colour
+  // alone.
+  send({0xE2000000u | 24u | (24u << 5)});  // a 64 x 64 window
+  rec.clear();
+  send(quad);
+  EXPECT_EQ(rec.count("grTexSource"), 0u);
+  EXPECT_EQ(rec.count("grTexDownloadMipMap"), 0u);
+  EXPECT_EQ(rec.texts("grColorCombine"), std::vector<std::string>{"grColorCombine(1, 8, 0, 2, 0)"});
+  const Polys p = polygons();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0][0].colour, 0x808080u);  // the textured colour slot ("Bright" doubles)
+}
+
 TEST_F(DrawTest, SecondPassesRedrawTheSamePolygons) {
   activeSettings().drawMethod = setting::kDrawMultiPass;
   send({0x24808080, xy(-20, 20), uv(0, 0), xy(100, 30), uv(64, 0, kPage15), xy(50, 90), uv(0, 64)});
