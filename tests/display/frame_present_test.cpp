@@ -1,6 +1,7 @@
 // Frames as the card shows them: pictures loaded into VRAM reach the front buffer, retraces
 // and display starts present frames, and the presentation's settings-switched steps.
 #include "display/frame_fixture.h"
+#include "glide/glide_binding.h"
 
 using namespace frame_test;
 
@@ -122,6 +123,22 @@ TEST_F(SoftglideFrame, FrontBufferCopyKeepsColours) {
         EXPECT_NE(front(x, y), 0u);
       }
   }
+}
+
+// A context lost while the game runs (the card taken away) has its fixed state back after
+// the next presented frame.
+TEST_F(SoftglideFrame, LostContextIsRestoredAtTheEndOfTheFrame) {
+  start();
+  displayOn();
+  glide.grAlphaTestReferenceValue(3);
+  glide.grCullMode(GR_CULL_POSITIVE);
+  sgLoseContext();
+  gp1(0x05000000u | (256u << 10));
+  SgState s{};
+  sgGetState(&s);
+  EXPECT_EQ(s.alphaTestReference, 0x80u);
+  EXPECT_EQ(s.cullMode, GR_CULL_DISABLE);
+  EXPECT_EQ(s.constantColor, 0x7FFFFFFFu);
 }
 
 }  // namespace
