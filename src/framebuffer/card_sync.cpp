@@ -111,14 +111,6 @@ enum class Shuffle { direct, argb8888, rgb565 };
 KESTRINE_SSSE3 inline __m128i fourPixels(const uint8_t* at, __m128i order) {
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), order);
 }
-// 0x00BBGGRR lanes to RGB565, kept sign-extended so that the signed pack keeps every bit.
-KESTRINE_SSSE3 inline __m128i lanesTo565(__m128i p) {
-  const __m128i r = _mm_slli_epi32(_mm_and_si128(p, _mm_set1_epi32(0xF8)), 8);
-  const __m128i g = _mm_and_si128(_mm_srli_epi32(p, 5), _mm_set1_epi32(0x07E0));
-  const __m128i b = _mm_and_si128(_mm_srli_epi32(p, 19), _mm_set1_epi32(0x1F));
-  return _mm_srai_epi32(_mm_slli_epi32(_mm_or_si128(_mm_or_si128(r, g), b), 16), 16);
-}
-
 template <Shuffle kKind>
 KESTRINE_SSSE3 int32_t convertRow24Ssse3(void* outRow, const uint8_t* src, int32_t w) {
   const __m128i order =
@@ -127,10 +119,23 @@ KESTRINE_SSSE3 int32_t convertRow24Ssse3(void* outRow, const uint8_t* src, int32
           : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   int32_t i = 0;
   if constexpr (kKind == Shuffle::rgb565) {
-    for (; i + 10 <= w; i += 8, src += 24)  // eight pixels; the second 16 bytes end within 3 * w
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<uint16_t*>(outRow) + i),
-                       _mm_packs_epi32(lanesTo565(fourPixels(src, order)),
-                                       lanesTo565(fourPixels(src + 12, order))));
+    // Eight pixels (24 bytes, read as bytes 0-15 and 8-23) into 16-bit lanes: red over green,
+    // and blue alone; then the 5-6-5 fields.
+    const __m128i rgLow = _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, -1, -1, -1, -1, -1, -1);
+    const __m128i rgHigh = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 8, 7, 11, 10, 14, 13);
+    const __m128i bLow = _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i bHigh = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 9, -1, 12, -1, 15, -1);
+    for (; i + 8 <= w; i += 8, src += 24) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 8));
+      const __m128i rg = _mm_or_si128(_mm_shuffle_epi8(a, rgLow), _mm_shuffle_epi8(b, rgHigh));
+      const __m128i bl = _mm_or_si128(_mm_shuffle_epi8(a, bLow), _mm_shuffle_epi8(b, bHigh));
+      const __m128i v = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(rg, _mm_set1_epi16(static_cast<short>(0xF800))),
+                       _mm_and_si128(_mm_slli_epi16(rg, 3), _mm_set1_epi16(0x07E0))),
+          _mm_srli_epi16(bl, 3));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<uint16_t*>(outRow) + i), v);
+    }
   } else {
     for (; i + 6 <= w; i += 4, src += 12)  // 16 bytes from here lie within 3 * w
       _mm_storeu_si128(reinterpret_cast<__m128i*>(static_cast<uint32_t*>(outRow) + i),
