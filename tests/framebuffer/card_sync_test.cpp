@@ -62,7 +62,7 @@ uint16_t asArgb1555(uint16_t p) {
   return static_cast<uint16_t>((p & 0x83E0) | ((p & 31) << 10) | ((p >> 10) & 31));
 }
 // A recognisable 24-bit colour (0x00BBGGRR) for every pixel of a 24-bit picture.
-uint32_t picture24(int x, int y) { return bgr((x * 5) & 255, (y * 3) & 255, (x + y) & 255); }
+uint32_t picture24(int x, int y) { return bgr((x * 5) & 255, (x * 7 + y * 3) & 255, (x * 3 + y) & 255); }
 
 struct Quad {
   float x0, y0, x1, y1, s0, t0, s1, t1;
