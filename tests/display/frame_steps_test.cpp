@@ -7,6 +7,7 @@
 
 #include "display/frame_fixture.h"
 #include "render/held_quad.h"
+#include "render/vertex_pipeline.h"
 
 using namespace frame_test;
 
@@ -215,6 +216,38 @@ TEST_F(FrameSteps, SnapshotRequestWaitsForTheNextFrame) {
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder) / "SNAP" / "PSGLD001.bmp"));
   std::filesystem::current_path(before);
   std::filesystem::remove_all(folder);
+}
+
+// The Gouraud quad held back at the start of a frame drawn into the display is drawn after
+// the next presented frame, with the drawing area's corner as its offset.
+TEST_F(FrameSteps, HeldGouraudQuadIsReplayedAtTheNextFrame) {
+  start();
+  displayOn();
+  // Drawing goes into the displayed area, with an offset of (30, 40).
+  gp0({0xE3000000u, 0xE4000000u | (239u << 10) | 319u, 0xE5000000u | (40u << 11) | 30u});
+  loadImage(700, 300, 2, 1, {0, 0});  // off screen: the mapping is worked out, nothing uploaded
+  ASSERT_TRUE(display.drawingToDisplay);
+  gp1(0x03000001u);
+  gp1(0x03000000u);
+  retrace();  // presented: the next frame starts with nothing drawn
+  ASSERT_FALSE(gpu.frameDrawn);
+  rec.clear();
+  gp0({0x38FF0000u, xy(10, 10), 0x00FF00u, xy(50, 10), 0x0000FFu, xy(10, 30), 0xFFFFFFu,
+       xy(50, 30)});
+  EXPECT_EQ(rec.count("grDrawVertexArray"), 0u) << "held back";
+  loadImage(700, 300, 2, 1, {0, 0});  // something else drawn in the frame
+  gp1(0x03000001u);
+  gp1(0x03000000u);
+  rec.clear();
+  retrace();
+  const auto draws = rec.callsNamed("grDrawVertexArray");
+  ASSERT_EQ(draws.size(), 2u);  // the quad's two triangles
+  const CardVertex first = draws[0].vertexAs<CardVertex>(0);
+  EXPECT_EQ(first.x, 20.0f);  // (10 + 0) x 2: the drawing area's corner is the offset
+  EXPECT_EQ(first.y, 20.0f);
+  EXPECT_FALSE(heldQuad.pending);
+  EXPECT_EQ(display.drawOffsetX, 30) << "the offset is given back";
+  EXPECT_LT(firstIndexOf("grDrawVertexArray(3, 3, <ptr>)"), firstIndexOf("grBufferSwap(1)"));
 }
 
 }  // namespace
