@@ -399,7 +399,7 @@ void uploadToCard(bool current) {
     rs.primSprite = false;
     constexpr uint32_t kRawOpaque = 0x01000000;
     setPrimitiveFlags(kRawOpaque);
-    applyRenderState(kRawOpaque, 1);
+    applyRenderState(1);
     glide.grChromakeyMode(GR_CHROMAKEY_DISABLE);
     if (kind != UploadPixel::argb8888) glide.grDitherMode(GR_DITHER_4x4);
     glide.grTexClampMode(GR_TMU0, GR_TEXTURECLAMP_CLAMP, GR_TEXTURECLAMP_CLAMP);
@@ -434,7 +434,7 @@ void cardBlockFill() {
   rs.primGouraud = false;
   rs.primSprite = false;
   setPrimitiveFlags(0);
-  applyRenderState(0, 1);
+  applyRenderState(1);
   const uint32_t cardColour = rs.tileColour(colour);
   for (int i = 0; i < 4; ++i) {
     CardVertex& v = cardVertices[static_cast<size_t>(i)];

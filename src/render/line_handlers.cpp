@@ -26,7 +26,7 @@ void beginLine(uint32_t word0) {
   renderState.primGouraud = true;
   renderState.primSprite = false;
   setPrimitiveFlags(word0);
-  applyRenderState(word0, 1);
+  applyRenderState(1);
   for (int i = 0; i < 4; ++i) {
     cardVertices[i].s = 0.0f;
     cardVertices[i].t = 0.0f;

@@ -73,7 +73,7 @@ void setSoftTexColour(uint32_t word0) {
 // The page of a textured polygon becomes the current one, its palette the current palette.
 void takePageAndPalette(uint32_t word0, uint32_t pageWord, uint32_t paletteWord) {
   decodeTexturePage(upperHalf(pageWord));
-  applyRenderState(word0, 1);
+  applyRenderState(1);
   drawEnv.currentClut = upperHalf(paletteWord);
 }
 
@@ -87,7 +87,7 @@ uint32_t drawOrHandOff3(uint32_t word0, Soft soft) {
     drawPolygon(n);
     uint32_t triangles = 1;
     if (renderState.secondPass) {
-      applyRenderState(word0, 2);
+      applyRenderState(2);
       drawPolygon(n);
       ++triangles;
     }
@@ -110,7 +110,7 @@ uint32_t drawOrHandOff4(uint32_t word0, Soft soft) {
     if (touchesDrawArea4()) soft();
   }
   if (!renderState.secondPass) return 2;
-  applyRenderState(word0, 2);
+  applyRenderState(2);
   drawQuad();
   return 4;
 }
@@ -164,7 +164,7 @@ void primPolyF3(const uint32_t* w) {
   position(2, w[3]);
   setupVertices3();
   setFlags(false, false, w[0]);
-  applyRenderState(w[0], 1);
+  applyRenderState(1);
   const uint32_t c = renderState.untexturedColour(w[0]);
   for (int i = 0; i < 3; ++i) cardVertices[i].colour = c;
   clearTexCoords();
@@ -204,7 +204,7 @@ void primPolyF4(const uint32_t* w) {
   for (int i = 0; i < 4; ++i) position(i, w[1 + i]);
   setupVertices4();
   setFlags(false, false, w[0]);
-  applyRenderState(w[0], 1);
+  applyRenderState(1);
   const uint32_t c = renderState.untexturedColour(w[0]);
   for (int i = 0; i < 4; ++i) cardVertices[i].colour = c;
   clearTexCoords();
@@ -241,7 +241,7 @@ void primPolyG3(const uint32_t* w) {
   position(2, w[5]);
   setupVertices3();
   setFlags(false, true, w[0]);
-  applyRenderState(w[0], 1);
+  applyRenderState(1);
   for (int i = 0; i < 3; ++i) cardVertices[i].colour = renderState.untexturedColour(w[2 * i]);
   clearTexCoords();
   const uint32_t triangles = drawOrHandOff3(w[0], [w] { softPolyG3(w[0], w[2], w[4]); });
@@ -283,7 +283,7 @@ void primPolyG4(const uint32_t* w) {
   for (int i = 0; i < 4; ++i) position(i, w[1 + 2 * i]);
   setupVertices4();
   setFlags(false, true, w[0]);
-  applyRenderState(w[0], 1);
+  applyRenderState(1);
   for (int i = 0; i < 4; ++i) cardVertices[i].colour = renderState.untexturedColour(w[2 * i]);
   clearTexCoords();
   counted(drawOrHandOff4(w[0], [w] { softPolyG4(w[0], w[2], w[4], w[6]); }));

@@ -370,7 +370,7 @@ void applyBlend(uint32_t pass) {
   cache.lastSemiMode = mode;
 }
 
-void applyRenderState(uint32_t /*word0*/, uint32_t pass) {
+void applyRenderState(uint32_t pass) {
   RenderState& rs = renderState;
   RenderStateCache& cache = renderCache;
   const Settings& settings = activeSettings();

@@ -67,8 +67,7 @@ void setPrimitiveFlags(uint32_t word0);
 
 // Sets the Glide state for the primitive; pass is 1 for the first drawing and 2 for the
 // second. Afterwards `renderState.secondPass` tells the handler whether to draw again.
-// word0 is not read.
-void applyRenderState(uint32_t word0, uint32_t pass);
+void applyRenderState(uint32_t pass);
 
 // The blending part of applyRenderState.
 void applyBlend(uint32_t pass);

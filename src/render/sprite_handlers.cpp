@@ -69,7 +69,7 @@ void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllo
   wv[2].v = wv[3].v = vBottom;
   setupSpriteTexCoords();
   setFlags(true, true, w[0]);
-  applyRenderState(w[0], 1);
+  applyRenderState(1);
   const uint32_t c = renderState.spriteColour(w[0]);
   for (int i = 0; i < 4; ++i) cardVertices[i].colour = c;
   if (emptyAllowed && (r.rectW == 0 || r.rectH == 0)) return;
@@ -97,7 +97,7 @@ void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllo
   drawPolygon(n);
   ++renderStats.spritesDrawn;
   if (renderState.secondPass) {
-    applyRenderState(w[0], 2);
+    applyRenderState(2);
     drawPolygon(n);
     ++renderStats.spritesDrawn;
   }
@@ -109,7 +109,7 @@ uint32_t prepareTile(uint32_t word0) {
   rectangleCorners();
   setupVertices4();
   setFlags(false, false, word0);
-  applyRenderState(word0, 1);
+  applyRenderState(1);
   const uint32_t c = renderState.tileColour(word0);
   for (int i = 0; i < 4; ++i) {
     cardVertices[i].colour = c;

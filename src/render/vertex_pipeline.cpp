@@ -1,5 +1,6 @@
 // Vertex set-up, the card mapping and clip window, the clipper and polygon drawing.
 #include "render/vertex_pipeline.h"
+#include "render/clipper_test_seam.h"
 
 #include "gpu/gpu_state.h"
 #include "glide/glide3.h"
@@ -252,7 +253,8 @@ CardVertex* interpolateVertex(const CardVertex& prev, const CardVertex& cur, uin
   return &n;
 }
 
-uint32_t clipEdge(CardVertex* const* in, CardVertex** out, uint32_t n, uint32_t edge) {
+// One Sutherland-Hodgman pass against `edge` (an outcode bit); returns the vertices written.
+static uint32_t clipEdge(CardVertex* const* in, CardVertex** out, uint32_t n, uint32_t edge) {
   if (n == 0) return 0;
   const CardVertex* prev = in[n - 1];
   uint32_t k = 0;
@@ -355,7 +357,7 @@ void drawPolygon(uint32_t count) {
     rs.primTextured = false;
     rs.primRaw = false;
     rs.primSemi = false;
-    applyRenderState(0, 1);
+    applyRenderState(1);
   }
   snapVertex(list[0]);
   for (uint32_t i = 0; i + 1 < count; ++i) {
@@ -367,7 +369,7 @@ void drawPolygon(uint32_t count) {
     rs.primTextured = textured;
     rs.primRaw = raw;
     rs.primSemi = semi;
-    applyRenderState(0, 1);
+    applyRenderState(1);
     rs.secondPass = secondPass;
   }
 }

@@ -135,15 +135,6 @@ uint32_t preparePolygon(CardVertex* const* list, uint32_t count);
 // Sends `clipState.drawList` with `count` vertices as "Polygon Mode" asks.
 void drawPolygon(uint32_t count);
 
-// The clipper behind preparePolygon.
-uint32_t clipPolygon(CardVertex* const* list, uint32_t count);
-// General outcode of one vertex against the clip window.
-uint32_t outcodeOf(const CardVertex& v);
-// One Sutherland-Hodgman pass against `edge` (an outcode bit); returns the vertices written.
-uint32_t clipEdge(CardVertex* const* in, CardVertex** out, uint32_t n, uint32_t edge);
-// A new pool vertex where the segment prev-cur meets `edge`.
-CardVertex* interpolateVertex(const CardVertex& prev, const CardVertex& cur, uint32_t edge);
-
 // Software path: add the raw drawing offset to working vertices 0-2 / 0-3.
 void addDrawOffset3();
 void addDrawOffset4();

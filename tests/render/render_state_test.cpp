@@ -184,7 +184,7 @@ TEST_F(RenderStateTest, BlendCases) {
     rec.clear();
 
     setUp(c.prim);
-    applyRenderState(0, c.pass);
+    applyRenderState(c.pass);
     EXPECT_EQ(blendCalls(), c.blends);
     EXPECT_EQ(static_cast<uint32_t>(renderState.alphaTestMode), c.alphaTest);
     EXPECT_EQ(renderState.secondPass, c.secondPass);
@@ -193,7 +193,7 @@ TEST_F(RenderStateTest, BlendCases) {
     // The same primitive again.
     rec.clear();
     setUp(c.prim);
-    applyRenderState(0, c.pass);
+    applyRenderState(c.pass);
     if (c.cached) {
       EXPECT_EQ(rec.texts(), Texts{});
     } else {
@@ -231,11 +231,11 @@ TEST_F(RenderStateTest, SecondPassAsAHandlerRunsIt) {
     activeSettings().alphaBlendingMode = c.alphaMode;
     rec.clear();
     setUp(c.prim);
-    applyRenderState(0, 1);
+    applyRenderState(1);
     ASSERT_TRUE(renderState.secondPass);
     EXPECT_EQ(blendCalls(), c.pass1);
     rec.clear();
-    applyRenderState(0, 2);
+    applyRenderState(2);
     EXPECT_EQ(blendCalls(), c.pass2);
   }
 }
@@ -261,19 +261,19 @@ TEST_F(RenderStateTest, SinglePassAfterASkippedSecondPassAppliesItsBlend) {
     activeSettings().bilinearFiltering = 0;
     // Modulated: two passes; only the first is applied.
     setUp({true, false, true, false, c.mode, 0});
-    applyRenderState(0, 1);
+    applyRenderState(1);
     ASSERT_TRUE(renderState.secondPass);
     // Raw: one pass.
     rec.clear();
     setUp({true, true, true, false, c.mode, 0});
-    applyRenderState(0, 1);
+    applyRenderState(1);
     ASSERT_FALSE(renderState.secondPass);
     EXPECT_EQ(blendCalls(), c.blends);
     EXPECT_EQ(renderState.halfColour, c.halfColour);
     // A run of it is cached again.
     rec.clear();
     setUp({true, true, true, false, c.mode, 0});
-    applyRenderState(0, 1);
+    applyRenderState(1);
     EXPECT_EQ(rec.texts(), Texts{});
   }
 }
@@ -298,7 +298,7 @@ TEST_F(RenderStateTest, AlphaTestSchemes) {
   for (const Step& s : steps) {
     rec.clear();
     setUp(s.prim);
-    applyRenderState(0, 1);
+    applyRenderState(1);
     EXPECT_EQ(static_cast<uint32_t>(renderState.alphaTestMode), s.mode);
     Texts got;
     for (const GlideCall& c : rec.calls()) {
@@ -355,7 +355,7 @@ TEST_F(RenderStateTest, DrawMethodCombines) {
     activeSettings().drawMethod = c.method;
     rec.clear();
     setUp({true, c.raw});
-    applyRenderState(0, 1);
+    applyRenderState(1);
     Texts got;
     for (const GlideCall& call : rec.calls()) {
       if (call.name.find("Combine") != std::string::npos && call.name != "grAlphaCombine") {
@@ -372,7 +372,7 @@ TEST_F(RenderStateTest, DrawMethodCombines) {
     // A repeat of the same primitive makes no call at all.
     rec.clear();
     setUp({true, c.raw});
-    applyRenderState(0, 1);
+    applyRenderState(1);
     if (c.method == kDrawMultiPass && !c.raw) {
       EXPECT_EQ(rec.names(), (Texts{"grAlphaBlendFunction"}));  // second-pass blend only
     } else {
@@ -384,10 +384,10 @@ TEST_F(RenderStateTest, DrawMethodCombines) {
 TEST_F(RenderStateTest, UntexturedCombines) {
   // Any card: the iterated colour alone (here after a textured primitive).
   setUp({true, false});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   rec.clear();
   setUp({});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_EQ(rec.texts("grColorCombine"), (Texts{"grColorCombine(1, 8, 0, 2, 0)"}));
   EXPECT_EQ(rec.count("grTexCombine"), 0u);
 
@@ -400,27 +400,27 @@ TEST_F(RenderStateTest, UntexturedCombines) {
   const Prim modulated{true, false};
   const Prim flat{};
   setUp(raw);
-  applyRenderState(0, 1);
+  applyRenderState(1);
   rec.clear();
   setUp(flat);
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_EQ(rec.texts("grColorCombine"), (Texts{"grColorCombine(3, 1, 0, 1, 0)"}));
   EXPECT_EQ(rec.texts("grTexCombine"), (Texts{"grTexCombine(0, 0, 0, 0, 0, 1, 0)"}));
   setUp(modulated);
-  applyRenderState(0, 1);
+  applyRenderState(1);
   rec.clear();
   setUp(flat);
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_EQ(rec.count("grColorCombine"), 0u);
   EXPECT_EQ(rec.texts("grTexCombine"), (Texts{"grTexCombine(0, 0, 0, 0, 0, 1, 0)"}));
 
   // "Banshee Code" disabled: the plain path on a Banshee too.
   activeSettings().bansheeCode = 0;
   setUp(raw);
-  applyRenderState(0, 1);
+  applyRenderState(1);
   rec.clear();
   setUp(flat);
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_EQ(rec.texts("grColorCombine"), (Texts{"grColorCombine(1, 8, 0, 2, 0)"}));
   EXPECT_EQ(rec.count("grTexCombine"), 0u);
 }
@@ -428,14 +428,14 @@ TEST_F(RenderStateTest, UntexturedCombines) {
 TEST_F(RenderStateTest, HalfColourForSingleMode3) {
   activeSettings().drawMethod = setting::kDrawBright;
   setUp({true, false, true, false, 3});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_TRUE(renderState.halfColour);
   EXPECT_EQ(rec.texts("grConstantColorValue"), (Texts{"grConstantColorValue(2139062143)"}));
   EXPECT_EQ(renderState.texturedColour, colourNormal);  // no longer doubled
   // Back to an opaque textured primitive: the full constant and doubled colours.
   rec.clear();
   setUp({true, false});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_FALSE(renderState.halfColour);
   EXPECT_EQ(rec.texts("grConstantColorValue"), (Texts{"grConstantColorValue(2147483647)"}));
   EXPECT_EQ(renderState.texturedColour, colourDouble);
@@ -452,12 +452,12 @@ TEST_F(RenderStateTest, FakedWindowsDrawTexturedPrimitivesInVertexColour) {
   activeSettings().textureWindows = setting::kTexWindowFaked;
   // Without a window in force the texture stays.
   setUp({true, false});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_TRUE(renderState.primTextured);
   rec.clear();
   display.textureWindowOn = true;
   setUp({true, false});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_FALSE(renderState.primTextured);
   EXPECT_EQ(rec.texts("grColorCombine"), (Texts{"grColorCombine(1, 8, 0, 2, 0)"}));
 }
@@ -465,40 +465,40 @@ TEST_F(RenderStateTest, FakedWindowsDrawTexturedPrimitivesInVertexColour) {
 TEST_F(RenderStateTest, TexturedPrimitivesDrawUntexturedWhenTheLayoutRefused) {
   ASSERT_TRUE(layoutTextureMemory(4 * 1024 * 1024, false, 2));
   setUp({true, false});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_TRUE(renderState.primTextured);
   // 64 KiB of texture memory holds no pair of page blocks: the next textured primitive
   // switches to the untextured combine.
   rec.clear();
   EXPECT_FALSE(layoutTextureMemory(64 * 1024, false, 2));
   setUp({true, false});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_FALSE(renderState.primTextured);
   EXPECT_EQ(rec.texts("grColorCombine"), (Texts{"grColorCombine(1, 8, 0, 2, 0)"}));
 }
 
 TEST_F(RenderStateTest, DitherFollowsThePageFieldAndIsCached) {
   drawEnv.ditherOn = true;
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_EQ(rec.texts("grDitherMode"), (Texts{"grDitherMode(1)"}));
   rec.clear();
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_EQ(rec.count("grDitherMode"), 0u);
   drawEnv.ditherOn = false;
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_EQ(rec.texts("grDitherMode"), (Texts{"grDitherMode(0)"}));
 }
 
 TEST_F(RenderStateTest, ResetMakesTheNextPrimitiveApplyEverything) {
   setUp({true, false});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   rec.clear();
   setUp({true, false});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_TRUE(rec.calls().empty());
   resetRenderStateCache();
   setUp({true, false});
-  applyRenderState(0, 1);
+  applyRenderState(1);
   EXPECT_EQ(rec.texts(), (Texts{"grAlphaBlendFunction(4, 0, 4, 0)", "grChromakeyMode(1)",
                                 "grAlphaTestFunction(7)", "grColorCombine(3, 1, 0, 1, 0)"}));
 }

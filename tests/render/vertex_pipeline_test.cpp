@@ -12,7 +12,7 @@
 #include "render/render_context.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
-#include "render/vertex_pipeline.h"
+#include "render/clipper_test_seam.h"
 #include "settings/settings.h"
 #include "support/recording_glide.h"
 #include "support/state_reset.h"
@@ -417,7 +417,7 @@ TEST_F(VertexPipelineTest, DrawingInThePolygonModes) {
   // Textured/WireFrame: the fan, then the outline opaque and untextured, then the
   // primitive's own state again; the flags come back.
   activeSettings().polygonMode = setting::kPolyTexturedWire;
-  applyRenderState(0, 1);
+  applyRenderState(1);
   rec.clear();
   drawPolygon(3);
   const auto names = rec.names();
@@ -442,7 +442,7 @@ TEST_F(VertexPipelineTest, TexturedWireFrameKeepsTheSecondPassDecision) {
   drawEnv.semiMode = 2;
   renderState.primTextured = true;
   setPrimitiveFlags(0x02000000u);  // semi-transparent
-  applyRenderState(0, 1);
+  applyRenderState(1);
   ASSERT_TRUE(renderState.secondPass);
   ASSERT_EQ(preparePolygon(listTri012, 3), 3u);
   drawPolygon(3);
