@@ -1,5 +1,6 @@
 // Save-state records with any contents: a load never fails the GPU, and what a save then
-// writes is a record that loads back to itself (a second save gives the same bytes).
+// writes is a record that loads back to itself (a second save gives the same bytes, but for
+// the port's momentary request and ready bits).
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -7,10 +8,12 @@
 #include "fuzz_plugin.h"
 #include "gpu/save_state.h"
 #include "host/port_entries.h"
+#include "tools/gpu_recorder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   fuzz::beginInput(in);
+  stopGpuRecording();  // a load records all of VRAM again: too slow to fuzz with
   auto record = std::make_unique<FreezeRecord>();
   auto* bytes = reinterpret_cast<uint8_t*>(record.get());
   std::memset(bytes, 0, sizeof(FreezeRecord));
@@ -27,6 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (portFreeze(kFreezeSave, once.get()) != 1) std::abort();
   portFreeze(kFreezeLoad, once.get());
   portFreeze(kFreezeSave, twice.get());
+  // The port's request and ready bits (25-28) say what the port is doing at the moment of
+  // the save (a transfer a load keeps in progress, say), not what the record restores.
+  constexpr uint32_t kPortBits = 0x1E000000;
+  if ((once->status & ~kPortBits) != (twice->status & ~kPortBits)) std::abort();
+  once->status = twice->status = 0;
   if (std::memcmp(once.get(), twice.get(), sizeof(FreezeRecord)) != 0) std::abort();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "softglide.h"
 #include "support/softglide_binding.h"
 #include "support/state_reset.h"
+#include "tools/gpu_recorder.h"
 
 namespace fuzz {
 
@@ -31,6 +32,8 @@ void openPlugin() {
   gpuInit();
   activeSettings().maskBitEmulation = 1;
   gpuOpen(window);
+  // Everything the inputs send also goes through the GPU dump recorder (into nothing).
+  startGpuRecording("/dev/null");
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ class Input {
 };
 
 // The plugin as a host holds it: initialised and opened once per process on softglide's
-// Voodoo3 model (16 MiB of texture memory) with mask emulation, in a virtual window.
+// Voodoo3 model (16 MiB of texture memory) with mask emulation, in a virtual window, with
+// the GPU dump recorder writing everything to /dev/null.
 // Opening costs milliseconds, so each input starts from a GPU reset (GP1(00)), cleared
 // VRAM and the drawing settings the input's first two bytes choose, not from a new plugin.
 void beginInput(Input& in);
