@@ -74,8 +74,9 @@ int32_t portFreeze(uint32_t type, void* record) {
 void portUpdateLace() {
   if (gpuRecording()) recordRetrace();
   countRetrace();
-  // While the context is deferred the retrace does nothing more: only a port access opens it.
+  // While the context is deferred the retrace does nothing more: only a port access opens
+  // it. In every other state there is nothing for the retrace to open (outside GPUopen ..
+  // GPUclose no context is opened at all).
   if (contextDeferred()) return;
-  openContextOnDemand();
   presentOnRetrace();
 }
