@@ -22,6 +22,7 @@ constexpr std::size_t kChainNodeWords = 32;
 // beyond it the port only repeats its last word.
 constexpr std::uint32_t kMaxReadWords = kVramBytes / 4;
 constexpr std::uint32_t kStatusInterlaced = 1u << 22;
+constexpr std::uint32_t kStatusReadReady = 1u << 27;
 constexpr std::uint32_t kStatusField = 1u << 31;
 
 }  // namespace
@@ -224,12 +225,23 @@ std::vector<std::uint32_t> Player::read(std::size_t n) {
       std::memcpy(&got[done], &ram_[kRamBase], k * 4);
       done += k;
     }
-  } else if (delivery_ == Delivery::port || table_) {
+  } else if (delivery_ == Delivery::port || table_ || !storeInProgress()) {
+    // Word by word; also with block delivery when no VRAM store is in progress: the words
+    // are then the answer of a GPU-information request, which a program reads from the
+    // port one by one (a block read leaves its destination as it was).
     for (std::uint32_t& w : got) w = readData();
   } else {
     api_.GPUreadDataMem(got.data(), static_cast<std::int32_t>(n));
   }
   return got;
+}
+
+// Status bit 27: VRAM is ready to be read. While interlaced every status read flips bit 31,
+// so a second read puts the field back.
+bool Player::storeInProgress() {
+  std::uint32_t status = api_.GPUreadStatus();
+  if (status & kStatusInterlaced) api_.GPUreadStatus();
+  return (status & kStatusReadReady) != 0;
 }
 
 bool loadStream(const Options& o, std::vector<Packet>& packets) {

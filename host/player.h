@@ -65,6 +65,7 @@ class Player {
   // The GPUREAD word count of a discard or read-back packet; false when malformed.
   bool readCount(const Packet& p, std::size_t& count);
   void steerField();
+  bool storeInProgress();
 
   PluginApi& api_;
   Delivery delivery_;
