@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include "gpu/data_port.h"
 #include "gpu/dispatch.h"
 #include "gpu/gpu_state.h"
+#include "gpu/save_state.h"
 #include "glide/glide_binding.h"
 #include "render/render_context.h"
 #include "render/vertex_pipeline.h"
@@ -142,6 +144,24 @@ TEST_F(DrawPixelTest, VramWrittenUnderADrawnPageReachesTheCard) {
     closeContext();
     shutdownGlide();
   }
+}
+
+// A save state loaded over a drawn page: the card gets the record's texels at the next
+// draw, not the ones it cached before the load.
+TEST_F(DrawPixelTest, SaveStateLoadedUnderADrawnPageReachesTheCard) {
+  open();
+  loadBlock(512, 0, 64, 64, kColourNew);
+  std::vector<unsigned char> record(sizeof(FreezeRecord));
+  const uint32_t version = kFreezeVersion;
+  std::memcpy(record.data(), &version, sizeof version);
+  ASSERT_EQ(freeze(kFreezeSave, record.data()), 1);  // the page holds kColourNew here
+  loadBlock(512, 0, 64, 64, kColourA);
+  quad(0, 0, kPageA);
+  ASSERT_TRUE(near(pixelAt(20, 12), widened(kColourA), tolerance));
+  ASSERT_EQ(freeze(kFreezeLoad, record.data()), 1);
+  send({0xE3000000u, 0xE4000000u | (239u << 10) | 319u, 0xE5000000u});
+  quad(0, 0, kPageA);
+  EXPECT_TRUE(near(pixelAt(20, 12), widened(kColourNew), tolerance));
 }
 
 // A drawing area beyond the card's screen: what is drawn there reaches VRAM through the

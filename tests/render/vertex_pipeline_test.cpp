@@ -359,6 +359,7 @@ TEST_F(VertexPipelineTest, InterpolationOfColoursAndTextureCoordinates) {
   EXPECT_EQ(n->colour, 0x007F4087u);
   EXPECT_EQ(n->outcode, 0u);
 
+
   renderState.primGouraud = false;
   renderState.primTextured = false;
   n = interpolateVertex(prev, cur, outcode::kTop);  // t = 0: on prev
@@ -367,6 +368,17 @@ TEST_F(VertexPipelineTest, InterpolationOfColoursAndTextureCoordinates) {
   EXPECT_EQ(n->s, 0.0f);
   EXPECT_EQ(n->t, 0.0f);
   EXPECT_EQ(n->outcode, outcode::kLeft);  // a fresh general outcode
+
+  // t = 0.6: the weight 153.6 is truncated to 153 (rounding gives 154): red 0xFF +
+  // floor(-255 * 153 / 256) = 0x66, where 154 gives 0x65.
+  CardVertex from = prev, to = cur;
+  from.x = -60;
+  to.x = 40;
+  from.colour = 0x000000FF;
+  to.colour = 0;
+  renderState.primGouraud = true;
+  n = interpolateVertex(from, to, outcode::kLeft);
+  EXPECT_EQ(n->colour, 0x00000066u);
 }
 
 TEST_F(VertexPipelineTest, PrepareAppliesTheMaskDepthOnlyWithEmulation) {
