@@ -11,7 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -303,16 +304,23 @@ bool vramAfterScene(Plugin& p, const Scene& scene, std::vector<uint8_t>& vram) {
 
 std::map<std::string, double> secondsPerReplay;  // "scene/plugin"
 
+// CPU time of this thread: on a busy machine wall time says more about the neighbours.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void replay(benchmark::State& state, Plugin* p, const Scene* scene) {
   prepare(*p);
   std::vector<uint32_t> words = scene->words;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadSeconds();
   for (auto _ : state) {
     p->writeData(words.data(), static_cast<int32_t>(words.size()));
   }
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  const double took = threadSeconds() - start;
   state.SetItemsProcessed(state.iterations() * scene->primitives);
-  secondsPerReplay[scene->name + "/" + p->name] = took.count() / static_cast<double>(state.iterations());
+  secondsPerReplay[scene->name + "/" + p->name] = took / static_cast<double>(state.iterations());
 }
 
 }  // namespace
@@ -353,7 +361,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
 
   if (plugins.size() == 2) {
-    std::printf("\n%-18s %12s %12s %14s %16s\n", "scene", "kestrine ms", "peer ms",
+    std::printf("\nCPU time per replay of each scene\n%-18s %12s %12s %14s %16s\n", "scene", "kestrine ms", "peer ms",
                 "peer/kestrine", "VRAM differs");
     for (const Scene& s : scenes) {
       std::vector<uint8_t> a, b;

@@ -239,7 +239,9 @@ inline uint16_t fetchRowTexel(const uint16_t* row, const uint16_t* palette, cons
   }
 }
 
-// The mask and blend settings of the primitive being drawn.
+// The mask and blend settings of the primitive being drawn. The fills take this record, the
+// texture place and the modulation by value: as locals they cannot be written by the VRAM
+// stores, so the compiler keeps them in registers instead of reloading them per pixel.
 struct PixelMode {
   uint32_t semiMode = 0;
   uint16_t maskSet = 0;

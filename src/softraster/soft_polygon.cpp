@@ -61,7 +61,7 @@ struct ColourWalk {
 // span run from its left crossing (clipped to the area) to one before its right crossing
 // (clipped to the area's right column), two at a time, the odd last one alone.
 template <bool Gouraud, bool Semi, bool MaskCheck>
-void fillUntextured(uint16_t flat, const PixelMode& mode) {
+void fillUntextured(uint16_t flat, PixelMode mode) {
   const SoftArea& area = softRaster.area;
   const int32_t last = lastRow();
   for (int32_t y = firstRow(); y <= last; ++y) {
@@ -105,7 +105,7 @@ void fillUntextured(uint16_t flat, const PixelMode& mode) {
   }
 }
 
-using UntexturedFill = void (*)(uint16_t, const PixelMode&);
+using UntexturedFill = void (*)(uint16_t, PixelMode);
 
 // [gouraud][semi][mask check]
 template <bool G>

@@ -17,7 +17,7 @@ using namespace soft;
 // Even widths go in pairs with the pair rules; an odd width writes every pixel alone with
 // the lone-pixel rules.
 template <bool Semi, bool MaskCheck>
-void fillTile(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t f, const PixelMode& mode) {
+void fillTile(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t f, PixelMode mode) {
   const uint32_t pair = f | (uint32_t{f} << 16);
   for (int32_t j = 0; j < h; ++j) {
     uint16_t* row = &vram[static_cast<size_t>(y + j) * kVramWidth + x];
@@ -33,7 +33,7 @@ void fillTile(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t f, const Pixe
   }
 }
 
-using TileFill = void (*)(int32_t, int32_t, int32_t, int32_t, uint16_t, const PixelMode&);
+using TileFill = void (*)(int32_t, int32_t, int32_t, int32_t, uint16_t, PixelMode);
 constexpr std::array<TileFill, 4> tileFills = {fillTile<false, false>, fillTile<false, true>,
                                                fillTile<true, false>, fillTile<true, true>};
 
@@ -96,8 +96,7 @@ bool clipSprite(const uint32_t* words, int32_t w, int32_t h, bool mirrored, Spri
 // rows and columns wrap inside VRAM. Normal sprites go in pairs with an odd last pixel
 // alone; mirrored ones pixel by pixel by the lone rules.
 template <Texels S, bool Mirrored, bool Semi, bool MaskCheck>
-void drawSprite(const SpriteRun& s, const TexturePlace& place, const Modulation& m,
-                const PixelMode& mode) {
+void drawSprite(SpriteRun s, TexturePlace place, Modulation m, PixelMode mode) {
   const uint16_t* palette = &vram[static_cast<size_t>(place.clutY & (kVramHeight - 1)) * kVramWidth];
   for (int32_t j = 0; j < s.h; ++j) {
     uint16_t* row = &vram[static_cast<size_t>(s.y + j) * kVramWidth + s.x];
@@ -118,8 +117,7 @@ void drawSprite(const SpriteRun& s, const TexturePlace& place, const Modulation&
   }
 }
 
-using SpriteDraw = void (*)(const SpriteRun&, const TexturePlace&, const Modulation&,
-                            const PixelMode&);
+using SpriteDraw = void (*)(SpriteRun, TexturePlace, Modulation, PixelMode);
 
 template <Texels S, bool Mirrored>
 constexpr std::array<SpriteDraw, 4> spriteVariants = {

@@ -53,7 +53,7 @@ struct TexWalk {
 // Fills rows firstRow()..lastRow() and empties them. A Gouraud pair is modulated by the
 // colour of its first pixel; a lone last pixel by its own.
 template <bool Gouraud, Texels S, bool Semi, bool MaskCheck>
-void fillTextured(const TexturePlace& place, const PixelMode& mode) {
+void fillTextured(TexturePlace place, PixelMode mode) {
   const SoftArea& area = softRaster.area;
   const Modulation flat = flatModulation();
   const int32_t last = lastRow();
@@ -100,7 +100,7 @@ void fillTextured(const TexturePlace& place, const PixelMode& mode) {
   }
 }
 
-using TexturedFill = void (*)(const TexturePlace&, const PixelMode&);
+using TexturedFill = void (*)(TexturePlace, PixelMode);
 
 // The sixteen fills per shading, one per texel source, semi-transparency and mask check:
 // index [gouraud][source * 4 + semi * 2 + mask check].
