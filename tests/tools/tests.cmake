@@ -6,3 +6,9 @@ if(NOT WIN32 AND TARGET tools_system_report_test)
                              KESTRINE_PLUGIN_PATH="$<TARGET_FILE:gpuKestrine>"
                              KESTRINE_GLIDE2_DIR="${CMAKE_CURRENT_BINARY_DIR}/glide2x_probe")
 endif()
+
+if(NOT WIN32 AND TARGET tools_guide_test)
+  add_dependencies(tools_guide_test user_guide)
+  target_compile_definitions(tools_guide_test PRIVATE
+                             KESTRINE_GUIDE_PATH="$<TARGET_FILE_DIR:gpuKestrine>/gpuKestrine.htm")
+endif()
