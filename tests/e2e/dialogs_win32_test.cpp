@@ -1,4 +1,4 @@
-// Under Wine: the dialogs from the plugin's resources as Windows shows them. A script plays
+// Under Wine: the dialogs from gpuKestrine.dll's resources as Windows shows them. A script plays
 // the user from inside each dialog's own message loop (a timer started when the dialog is
 // activated); message boxes are answered with OK. The controls are read back with
 // GetDlgItem, GetWindowText and MapDialogRect, and what OK and Cancel leave is read from the
@@ -154,10 +154,18 @@ std::string dump() {
 
 class DialogsWine : public ::testing::Test {
  protected:
+  HMODULE resources = nullptr;
   void SetUp() override {
     resetAllState();
     ::RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
-    platform::setResourceModule(::GetModuleHandleA(nullptr));  // the resources are linked in
+    // The dialogs come from the built plugin's own resources.
+    char exe[MAX_PATH] = {};
+    ::GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string dll(exe);
+    dll = dll.substr(0, dll.find_last_of('\\')) + "\\..\\src\\gpuKestrine.dll";
+    resources = ::LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(resources, nullptr) << dll;
+    platform::setResourceModule(resources);
     setGlideProvider(&softglideProvider());
     boxes.clear();
     scripts.clear();
@@ -167,6 +175,8 @@ class DialogsWine : public ::testing::Test {
   }
   void TearDown() override {
     ::UnhookWindowsHookEx(hook);
+    platform::setResourceModule(nullptr);
+    if (resources) ::FreeLibrary(resources);
     setGlideProvider(nullptr);
     resetAllState();
     ::RegDeleteTreeA(HKEY_CURRENT_USER, kKey);

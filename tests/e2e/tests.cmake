@@ -182,12 +182,8 @@ foreach(_t e2e_frame_window_test e2e_snapshot_win32_test)
   endif()
 endforeach()
 
-# The dialogs' own test program takes the plugin's dialog resources.
+# The dialogs' test program shows the dialogs from the built gpuKestrine.dll's resources.
 if(WIN32 AND TARGET e2e_dialogs_win32_test)
-  target_sources(e2e_dialogs_win32_test PRIVATE ${CMAKE_SOURCE_DIR}/src/settings/gpuKestrine.rc)
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/settings/gpuKestrine.rc PROPERTIES
-                              OBJECT_DEPENDS ${CMAKE_BINARY_DIR}/src/logo.bmp)
-  target_include_directories(e2e_dialogs_win32_test PRIVATE ${CMAKE_BINARY_DIR}/src)
   add_dependencies(e2e_dialogs_win32_test gpuKestrine)
   set_tests_properties(e2e_dialogs_win32_test PROPERTIES RESOURCE_LOCK e2e_registry)
 endif()
@@ -202,3 +198,8 @@ if(WIN32)
     --line [=[box: title="About GPU Plugin"]=] --line "GPUabout: done"
     -- ${_host} --about)
 endif()
+
+# kestrine-host's --snapshot: the plugin's SNAP\PSGLDnnn.bmp, read back and converted.
+e2e_run(snapshot softglide
+  --line "GPUmakeSnapshot before retrace" --line "(from SNAP" --line "PSGLD" --line ".bmp, 640x480)"
+  -- ${_host} ${_plugin_args} --snapshot --out . --stream ${CMAKE_SOURCE_DIR}/tests/streams/interlaced.gpudump)
