@@ -197,6 +197,11 @@ if(WIN32)
   e2e_run(about_dialog softglide
     --line [=[box: title="About GPU Plugin"]=] --line "GPUabout: done"
     -- ${_host} --about)
+  # Dialogs take the keyboard focus from whatever window runs beside them.
+  set_tests_properties(e2e_configure_dialog e2e_about_dialog PROPERTIES RUN_SERIAL TRUE)
+  if(TARGET e2e_dialogs_win32_test)
+    set_tests_properties(e2e_dialogs_win32_test PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endif()
 
 # kestrine-host's --snapshot: the plugin's SNAP\PSGLDnnn.bmp, read back and converted.
