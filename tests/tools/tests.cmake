@@ -7,7 +7,8 @@ if(NOT WIN32 AND TARGET tools_system_report_test)
                              KESTRINE_GLIDE2_DIR="${CMAKE_CURRENT_BINARY_DIR}/glide2x_probe")
 endif()
 
-if(NOT WIN32 AND TARGET tools_guide_test)
+# Natively and under Wine (which opens the build tree's path as it stands).
+if(TARGET tools_guide_test)
   add_dependencies(tools_guide_test user_guide)
   target_compile_definitions(tools_guide_test PRIVATE
                              KESTRINE_GUIDE_PATH="$<TARGET_FILE_DIR:gpuKestrine>/gpuKestrine.htm")
