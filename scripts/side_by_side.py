@@ -68,11 +68,17 @@ def main():
     if len(sys.argv) != 4:
         sys.exit(__doc__)
     before_path, after_path, out_path = sys.argv[1:]
-    aw, ah, after = read_png(after_path)
+    # A frame only one of the two runs presented stands beside a grey picture of its size.
+    if not os.path.exists(before_path) and not os.path.exists(after_path):
+        sys.exit("neither %s nor %s exists" % (before_path, after_path))
+    if os.path.exists(after_path):
+        aw, ah, after = read_png(after_path)
     if os.path.exists(before_path):
         bw, bh, before = read_png(before_path)
     else:
         bw, bh, before = aw, ah, [bytearray([96] * aw * 3) for _ in range(ah)]
+    if not os.path.exists(after_path):
+        aw, ah, after = bw, bh, [bytearray([96] * bw * 3) for _ in range(bh)]
     gap = 8
     width, height = bw + aw + aw + 2 * gap, max(bh, ah)
     out = [bytearray([255] * width * 3) for _ in range(height)]
