@@ -52,6 +52,9 @@ check() {  # check SUBKEY NAME EXPECTED
 }
 
 clear_key
+# The values this test writes (another screen resolution among them) must not reach the
+# tests that run after it in the same registry.
+trap clear_key EXIT
 out=$(run "$@" --init | tr -d '\r')
 echo "$out"
 grep -qF "GPUinit: 0" <<<"$out" || { echo "FAIL: GPUinit with softglide did not succeed"; exit 1; }
