@@ -65,6 +65,25 @@ TEST_F(HostExtrasTest, ScreenPicIsTheFrontBufferInBlueGreenRedRowsTopDown) {
   getScreenPic(nullptr);  // nothing to write to: nothing happens
 }
 
+// Without a card (GPUopen not called yet, or the context released) the thumbnail comes from
+// the displayed area of VRAM.
+TEST(HostExtrasWithoutCard, ScreenPicComesFromTheDisplayedVram) {
+  resetAllState();
+  displayOn(0x08000001u, 0, 256);  // 320 x 240 shown from (0, 256)
+  std::vector<uint16_t> image(320 * 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) image[y * 320 + x] = x < 160 ? pixel15(31, 0, 0) : pixel15(0, 0, 31);
+  loadImage(0, 256, 320, 240, image);
+  loadImage(0, 0, 320, 240, std::vector<uint16_t>(320 * 240, pixel15(0, 31, 0)));  // not shown
+  std::vector<uint8_t> pic(kScreenPicBytes, 0xAA);
+  getScreenPic(pic.data());
+  const uint8_t* left = &pic[(50 * kScreenPicWidth + 10) * 3];
+  const uint8_t* right = &pic[(50 * kScreenPicWidth + 120) * 3];
+  EXPECT_EQ(left[0] << 16 | left[1] << 8 | left[2], 0x0000FF);    // red, in blue-green-red order
+  EXPECT_EQ(right[0] << 16 | right[1] << 8 | right[2], 0xFF0000);  // blue
+  resetAllState();
+}
+
 TEST_F(HostExtrasTest, ShownPictureCoversTheTopRightUntilHidden) {
   picture();
   std::vector<uint8_t> pic(kScreenPicBytes);

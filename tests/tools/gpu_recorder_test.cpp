@@ -155,6 +155,26 @@ TEST_F(GpuRecorderTest, SaveStateLoadedWhileRecordingIsRecordedAsState) {
   EXPECT_EQ(std::memcmp(vram.pixels, live.pixels, sizeof live.pixels), 0);
 }
 
+// Status reads turn the field bit while interlaced: the recording says which field the game
+// saw after each change, so a replay can steer its own status word to it.
+TEST_F(GpuRecorderTest, InterlacedStatusReadsRecordTheFieldTheGameSaw) {
+  portWriteStatus(0x08000021);  // interlaced
+  ASSERT_TRUE(startGpuRecording(path.c_str()));
+  std::vector<uint32_t> fields;
+  for (int i = 0; i < 3; ++i) fields.push_back(portReadStatus() >> 31);
+  portWriteStatus(0x08000001);  // no longer interlaced: reads record nothing
+  portReadStatus();
+  portReadStatus();
+  stopGpuRecording();
+  bool whole = false;
+  std::vector<uint32_t> recorded;
+  for (const Packet& p : readDump(path, whole))
+    if (p.type == 7) recorded.push_back(p.words.at(0));
+  ASSERT_TRUE(whole);
+  ASSERT_NE(fields[0], fields[1]);  // the reads did turn the bit
+  EXPECT_EQ(recorded, fields);
+}
+
 TEST_F(GpuRecorderTest, RecordingThatCannotBeWrittenEndsOnAWholePacket) {
   // A file size limit stands in for a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
