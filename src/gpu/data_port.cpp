@@ -107,10 +107,27 @@ void writeDataMem(const uint32_t* words, int32_t count) {
     const auto total = static_cast<uint32_t>(count);
     for (uint32_t i = 0; i < total;) {
       leaveEmptyLoad();
-      if (gpu.writeMode == WriteMode::imageLoad)
+      if (gpu.writeMode == WriteMode::imageLoad) {
         i += loadImageWords(words + i, total - i);
-      else
-        buildCommandWord(words[i++], false);
+        continue;
+      }
+      // A command that starts here and lies whole in the block runs straight from the
+      // caller's words (a handler's words are valid for its call only); a command that
+      // began in an earlier block or runs past this one is assembled in the buffer.
+      if (gpu.cmdWordsExpected == 0) {
+        const uint8_t code = static_cast<uint8_t>(words[i] >> 24);
+        const uint32_t size = std::min<uint32_t>(commandSizeTable[code], kCmdBufferWords);
+        if (size == 0) {
+          ++i;
+          continue;
+        }
+        if (size <= total - i) {
+          dispatchCommand(code, words + i);
+          i += size;
+          continue;
+        }
+      }
+      buildCommandWord(words[i++], false);
     }
     gpu.readLatch = words[count - 1];
   }

@@ -103,6 +103,3 @@ CommandSizeTable commandSizeTable;
 // Codes with no command: nothing happens.
 void primNI(const uint32_t*) {}
 
-void dispatchCommand(uint8_t code, const uint32_t* words) {
-  (gpu.skipFrame ? skipHandlers : drawHandlers)[code](words);
-}

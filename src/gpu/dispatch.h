@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gpu/gpu_state.h"
 #include "gpu/handlers.h"
 
 // Words of each command including the command word, by code; 0: the word is ignored.
@@ -24,4 +25,6 @@ extern const std::array<CommandHandler, 256> skipHandlers;
 
 // Runs the handler of `code` from the skip table while a frame is skipped, else from the
 // draw table.
-void dispatchCommand(uint8_t code, const uint32_t* words);
+inline void dispatchCommand(uint8_t code, const uint32_t* words) {
+  (gpu.skipFrame ? skipHandlers : drawHandlers)[code](words);
+}
