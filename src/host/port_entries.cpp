@@ -72,6 +72,7 @@ int32_t portFreeze(uint32_t type, void* record) {
 }
 
 void portUpdateLace() {
+  applyGpuRecordingRequest();
   if (gpuRecording()) recordRetrace();
   countRetrace();
   // While the context is deferred the retrace does nothing more: only a port access opens

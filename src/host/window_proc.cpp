@@ -6,6 +6,7 @@
 #include "osd/osd.h"
 #include "render/context_state.h"
 #include "settings/settings.h"
+#include "tools/gpu_recorder.h"
 
 namespace {
 
@@ -22,12 +23,18 @@ void keyPressed(std::uintptr_t k) {
     if (o.menuJustToggled) {
       o.menuJustToggled = false;
       o.menuItem = 0;
-    } else if (++o.menuItem >= kSettingsItemCount) {
+    } else if (++o.menuItem >= menuEntryCount()) {
       o.menuItem = 0;
     }
     return;
   }
   if (isKey(k, kKeyMenuToggle)) {
+    if (o.menuItem == kRecordingMenuItem) {
+      // Not a setting: the recording pauses or resumes at the next retrace.
+      toggleGpuRecordingPause();
+      o.menuJustToggled = true;
+      return;
+    }
     if (o.menuItem != 0) {
       // A value beyond the entry's values (only bad data holds one) starts again at 0 too.
       uint8_t& value = itemValue(s, o.menuItem);

@@ -9,6 +9,7 @@
 #include "glide/glide_binding.h"
 #include "gpu/gpu_state.h"
 #include "osd/vga_font.h"
+#include "tools/gpu_recorder.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
 #include "texcache/texture_cache.h"
@@ -46,12 +47,30 @@ const char* menuValueLabel(int n) {
 
 int count(uint32_t n) { return static_cast<int>(n); }
 
+const char* recordingLabel() {
+  switch (gpuRecordingMenuState()) {
+    case RecordingMenuState::recording: return "Recording";
+    case RecordingMenuState::paused: return "Paused";
+    case RecordingMenuState::ended: return "Ended";
+    case RecordingMenuState::none: break;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+int menuEntryCount() {
+  static_assert(kRecordingMenuItem == kSettingsItemCount);
+  return kSettingsItemCount + (gpuRecordingMenuState() != RecordingMenuState::none ? 1 : 0);
+}
 
 void drawOsd() {
   const Settings& s = activeSettings();
-  if (osdState.menuItem != 0)
+  if (osdState.menuItem == kRecordingMenuItem) {
+    if (const char* label = recordingLabel()) osdLine("GPU Dump: %s", label);
+  } else if (osdState.menuItem != 0) {
     osdLine("%s: %s", settingsItem(osdState.menuItem).label, menuValueLabel(osdState.menuItem));
+  }
   if (s.onScreenDisplay == setting::kOsdOff) return;
 
   const char* writes = s.frameBufferWrites == setting::kDisabledReversed ? "-" : " ";

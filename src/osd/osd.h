@@ -8,11 +8,18 @@ extern int32_t osdLineY;  // screen row of the next on-screen line; presentFrame
 
 // What the display shows besides the frame's own values. The hotkeys write the menu state.
 struct OsdState {
-  uint8_t menuItem = 0;          // settings item table entry in the menu line, 1..22; 0: none
+  uint8_t menuItem = 0;          // settings item table entry in the menu line, 1..22; 0: none;
+                                 // kRecordingMenuItem: the GPU dump recording
   bool menuJustToggled = false;  // a value changed: the next "Menu Scroll" closes the menu
   uint32_t hostFlags = 0;        // GPUdisplayFlags: bit 0 shows "A", bit 1 "M"
 };
 extern OsdState osdState;
+
+// The menu entry after the settings items, there only while a GPU dump recording was started
+// (KESTRINE_GPUDUMP): "GPU Dump" with "Recording", "Paused" or "Ended".
+inline constexpr uint8_t kRecordingMenuItem = 23;
+// How many entries the menu steps through before it hides (the hidden line counts as one).
+int menuEntryCount();
 
 inline constexpr uint16_t kOsdTextColour = 0xFFFF;  // white, in the 555 source format
 

@@ -32,6 +32,8 @@ struct Recorder {
   uint32_t pendingReads = 0;     // read-port words not yet written
   int lastField = -1;            // status bit 31 the last field packet gave
   std::vector<uint8_t> scratch;  // one packet's bytes
+  bool paused = false;           // the file is open but nothing is written
+  bool wantPaused = false;       // what the menu asked for; applied at a retrace
 };
 Recorder recorder;
 
@@ -43,6 +45,7 @@ void report(const std::string& what) {
 // A write failed (a full disk, a size limit): the file goes back to its last whole packet
 // and the recording ends; the game goes on.
 void failRecording() {
+  recorder.paused = recorder.wantPaused = false;
   std::fclose(recorder.file);
   recorder.file = nullptr;
   gpuRecorderOn = false;
@@ -168,8 +171,45 @@ void stopGpuRecording() {
   flushPending();
   if (recorder.file) std::fclose(recorder.file);
   recorder.file = nullptr;
+  recorder.paused = recorder.wantPaused = false;
   gpuRecorderOn = false;
   gpuTap.deliveredWords = nullptr;
+}
+
+RecordingMenuState gpuRecordingMenuState() {
+  if (recorder.path.empty()) return RecordingMenuState::none;
+  if (!recorder.file) return RecordingMenuState::ended;
+  return recorder.wantPaused ? RecordingMenuState::paused : RecordingMenuState::recording;
+}
+
+void toggleGpuRecordingPause() {
+  if (recorder.file) recorder.wantPaused = !recorder.wantPaused;
+}
+
+void applyGpuRecordingRequest() {
+  if (!recorder.file || recorder.wantPaused == recorder.paused) return;
+  // A command still collecting words, or an image transfer under way: wait for a retrace
+  // between them, so the file never ends on part of a command or resumes in the middle of one.
+  if (gpu.cmdWordsExpected != 0 || gpu.writeMode != WriteMode::commands ||
+      gpu.readMode != ReadMode::latch)
+    return;
+  if (recorder.wantPaused) {
+    flushPending();
+    if (!recorder.file) return;
+    recorder.paused = true;
+    gpuRecorderOn = false;
+    gpuTap.deliveredWords = nullptr;
+    report("paused");
+    return;
+  }
+  recorder.paused = false;
+  recorder.lastField = -1;  // the next interlaced status read writes its field again
+  gpuRecorderOn = true;
+  writeState();
+  if (recorder.file) {
+    gpuTap.deliveredWords = chainWords;
+    report("resumed");
+  }
 }
 
 void recordDataWords(const uint32_t* words, uint32_t count) {

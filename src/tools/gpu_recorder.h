@@ -33,3 +33,21 @@ void recordRetrace();
 void recordStatusRead(uint32_t status);
 // A save state replaced the GPU's state: the state packets again, so the replay follows.
 void recordStateReplaced();
+
+// The on-screen menu's entry for the recording. A player pauses the recording and resumes
+// it when the frames that look wrong come: the file stays open, and a resumed recording
+// writes the state packets again (no second header, no second trace begin), so a replay of
+// the file gives the GPU of the moment it resumed. Both take effect at a retrace where no
+// command, image load or image store is half done, so the file never holds part of one.
+enum class RecordingMenuState {
+  none,       // no recording was started: the menu has no entry for it
+  recording,  // recording, or asked to resume at the next retrace
+  paused,     // paused, or asked to pause at the next retrace
+  ended,      // the recording ended (the file could not be written further, or GPUshutdown)
+};
+RecordingMenuState gpuRecordingMenuState();
+// The menu's toggle: asks a running recording to pause and a paused one to resume; nothing
+// once it ended.
+void toggleGpuRecordingPause();
+// GPUupdateLace calls it before recording the retrace: carries out what was asked.
+void applyGpuRecordingRequest();

@@ -3,6 +3,10 @@
 // back from softglide's front buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,7 +14,10 @@
 #include "display/frame_pacing.h"
 #include "render/render_context.h"
 #include "platform/platform.h"
+#include "osd/osd.h"
+#include "support/gpudump_file.h"
 #include "support/screen_text.h"
+#include "tools/gpu_recorder.h"
 
 namespace {
 
@@ -114,6 +121,65 @@ TEST_F(OsdScreen, HoldingShowVramShowsVramAndReleasingWipesTheScreen) {
   EXPECT_EQ(front(450, 350), 0u);
   EXPECT_EQ(back(450, 350), 0u);
   EXPECT_EQ(activeSettings().vramViewMode, 0);
+}
+
+// With a recording running, the menu gains "GPU Dump" after the settings items. End there
+// pauses the recording and resumes it, each at a retrace between commands; what the game
+// sent while paused stays out of the file, and the file still replays to the game's VRAM.
+TEST_F(OsdScreen, RecordingEntryPausesAndResumesTheDump) {
+  const std::string path = ::testing::TempDir() + "kestrine-osd-recording.gpudump";
+  ASSERT_TRUE(startGpuRecording(path.c_str()));
+  for (int i = 0; i < 23; ++i) press(kDelete);
+  retrace();
+  EXPECT_EQ(frontText(), std::vector<std::string>{"GPU Dump: Recording"});
+
+  gp0({0x020000FFu, xy(0, 490), xy(16, 16)});
+  press(kEnd);
+  gp0({0x2000FF00u, xy(100, 490)});  // half a triangle when the retrace comes
+  retrace();
+  EXPECT_EQ(frontText(), std::vector<std::string>{"GPU Dump: Paused"});
+  EXPECT_TRUE(gpuRecording());
+  gp0({xy(140, 490), xy(120, 500)});
+  retrace();
+  EXPECT_FALSE(gpuRecording());
+
+  const uint32_t whilePaused[] = {0x02123456u, xy(32, 490), xy(16, 16)};
+  for (uint32_t w : whilePaused) portWriteData(w);
+  retrace();
+  press(kEnd);
+  retrace();
+  EXPECT_TRUE(gpuRecording());
+  EXPECT_EQ(frontText(), std::vector<std::string>{"GPU Dump: Recording"});
+  gp0({0x02FF0000u, xy(64, 490), xy(16, 16)});
+  retrace();
+  stopGpuRecording();
+  const Vram live = vram;
+  retrace();
+  // Nothing here redraws the picture under the line, so the longer label before it shows
+  // through after the new one.
+  ASSERT_EQ(frontText().size(), 1u);
+  EXPECT_EQ(frontText()[0].substr(0, 15), "GPU Dump: Ended");
+  // The toggle closes the menu on the next Delete, as with a setting.
+  press(kDelete);
+  EXPECT_EQ(osdState.menuItem, 0);
+
+  bool whole = false;
+  const std::vector<DumpPacket> packets = readDump(path, whole);
+  std::remove(path.c_str());
+  ASSERT_TRUE(whole);
+  int traceBegins = 0;
+  for (const DumpPacket& p : packets) {
+    traceBegins += p.type == 5;
+    if (p.type == 0)
+      EXPECT_EQ(std::search(p.words.begin(), p.words.end(), std::begin(whilePaused),
+                            std::end(whilePaused)),
+                p.words.end());
+  }
+  EXPECT_EQ(traceBegins, 1);
+
+  std::fill(std::begin(vram.pixels), std::end(vram.pixels), uint16_t{0});
+  replayDump(packets);
+  EXPECT_EQ(std::memcmp(vram.pixels, live.pixels, sizeof live.pixels), 0);
 }
 
 }  // namespace

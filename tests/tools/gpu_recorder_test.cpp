@@ -18,52 +18,15 @@
 #include "gpu/save_state.h"
 #include "host/port_entries.h"
 #include "render/draw_env.h"
+#include "support/gpudump_file.h"
 #include "support/state_reset.h"
 #include "tools/gpu_recorder.h"
 
 namespace {
 
-struct Packet {
-  uint8_t type;
-  std::vector<uint32_t> words;
-};
+using Packet = DumpPacket;
 
-// The file's packets after the 16-byte magic; `whole` is false when the last one is cut.
-std::vector<Packet> readDump(const std::string& path, bool& whole) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<Packet> packets;
-  whole = bytes.size() >= 16 && std::memcmp(bytes.data(), "PSXGPUDUMPv1r1\0\0", 16) == 0 &&
-          bytes.size() % 4 == 0;
-  size_t pos = 16;
-  while (whole && pos < bytes.size()) {
-    uint32_t header;
-    std::memcpy(&header, bytes.data() + pos, 4);
-    const size_t n = header & 0xFFFFFF;
-    if (pos + 4 + n * 4 > bytes.size()) {
-      whole = false;
-      break;
-    }
-    Packet p{static_cast<uint8_t>(header >> 24), std::vector<uint32_t>(n)};
-    if (n) std::memcpy(p.words.data(), bytes.data() + pos + 4, n * 4);
-    packets.push_back(std::move(p));
-    pos += 4 + n * 4;
-  }
-  return packets;
-}
-
-// What kestrine-host does with each packet, through the same port entries.
-void replay(const std::vector<Packet>& packets) {
-  for (const Packet& p : packets) {
-    switch (p.type) {
-      case 0: portWriteDataMem(p.words.data(), static_cast<int32_t>(p.words.size())); break;
-      case 1: for (uint32_t w : p.words) portWriteStatus(w); break;
-      case 2: portUpdateLace(); break;
-      case 3: for (uint32_t i = 0; i < p.words.at(0); ++i) portReadData(); break;
-      default: break;
-    }
-  }
-}
+void replay(const std::vector<Packet>& packets) { replayDump(packets); }
 
 class GpuRecorderTest : public ::testing::Test {
  protected:
