@@ -274,3 +274,117 @@ inline void plotTexelPair(uint16_t* p, uint32_t texels, const Modulation& m,
 }
 
 }  // namespace soft
+
+namespace soft {
+
+// Runs of untextured pixels: `count` pixels from `row`, written in pairs from the first
+// with the odd last one alone (polygon spans, even-width tiles), or every one alone
+// (odd-width tiles). The blend mode is a template argument (-1: opaque) so that each loop
+// is one straight, branch-free pass the compiler can widen.
+
+// The mask bit of a pair equals that of two lone pixels (true for every drawing
+// environment; checked so that a run never depends on it).
+inline bool pairMaskMatches(const PixelMode& m) {
+  return m.maskPair == (uint32_t{m.maskSet} | (uint32_t{m.maskSet} << 16));
+}
+
+// Pairs 0..pairs-1 from `row`, pair i taking the colours `source(i)`.
+template <int Mode, bool MaskCheck, class Source>
+inline void pairLoop(uint16_t* row, int32_t pairs, Source source, uint32_t maskPair) {
+  for (int32_t i = 0; i < pairs; ++i) {
+    uint16_t* p = row + 2 * i;
+    const uint32_t f = source(i);
+    if constexpr (Mode < 0 && !MaskCheck) {
+      storePair(p, f | maskPair);
+    } else {
+      const uint32_t old = loadPair(p);
+      uint32_t out = (Mode < 0 ? f : blendPair(old, f, static_cast<uint32_t>(Mode))) | maskPair;
+      if constexpr (MaskCheck) {
+        const uint32_t keep = protectedHalves(old);
+        out = (out & ~keep) | (old & keep);
+      }
+      storePair(p, out);
+    }
+  }
+}
+
+// Pixels 0..count-1 each written alone in colour `f`.
+template <int Mode, bool MaskCheck>
+inline void loneLoop(uint16_t* row, int32_t count, uint16_t f, uint16_t maskSet) {
+  for (int32_t k = 0; k < count; ++k) {
+    const uint16_t old = row[k];
+    const uint16_t out = static_cast<uint16_t>(
+        (Mode < 0 ? f : blendLone(old, f, static_cast<uint32_t>(Mode))) | maskSet);
+    row[k] = (MaskCheck && (old & 0x8000) != 0) ? old : out;
+  }
+}
+
+// Calls body.template operator()<Mode>() with the primitive's blend mode as a constant.
+template <bool Semi, class Body>
+inline void withMode(uint32_t semiMode, Body body) {
+  if constexpr (!Semi) {
+    body.template operator()<-1>();
+  } else {
+    switch (semiMode & 3) {
+      case 0: body.template operator()<0>(); break;
+      case 1: body.template operator()<1>(); break;
+      case 2: body.template operator()<2>(); break;
+      default: body.template operator()<3>(); break;
+    }
+  }
+}
+
+// A flat run in pairs with the odd last pixel alone.
+template <bool Semi, bool MaskCheck>
+inline void flatPairRun(uint16_t* row, int32_t count, uint16_t f, const PixelMode& m) {
+  if (count <= 0) return;
+  if (!Semi && !MaskCheck && pairMaskMatches(m)) {
+    std::fill_n(row, count, static_cast<uint16_t>(f | m.maskSet));
+    return;
+  }
+  const uint32_t pair = f | (uint32_t{f} << 16);
+  const int32_t pairs = count >> 1;
+  withMode<Semi>(m.semiMode, [&]<int Mode>() {
+    pairLoop<Mode, MaskCheck>(row, pairs, [pair](int32_t) { return pair; }, m.maskPair);
+  });
+  if ((count & 1) != 0) {
+    writeUntexturedLone<Semi, MaskCheck>(row + 2 * pairs, f, m.semiMode, m.maskSet);
+  }
+}
+
+// A flat run of lone pixels.
+template <bool Semi, bool MaskCheck>
+inline void flatLoneRun(uint16_t* row, int32_t count, uint16_t f, const PixelMode& m) {
+  if (!Semi && !MaskCheck) {
+    std::fill_n(row, count, static_cast<uint16_t>(f | m.maskSet));
+    return;
+  }
+  withMode<Semi>(m.semiMode,
+                 [&]<int Mode>() { loneLoop<Mode, MaskCheck>(row, count, f, m.maskSet); });
+}
+
+// A run in pairs with the odd last pixel alone, pixel k in colour `colours[k]`; in mode 2
+// a pair takes its first pixel's colour for both.
+template <bool Semi, bool MaskCheck>
+inline void shadedPairRun(uint16_t* row, int32_t count, const uint16_t* colours,
+                          const PixelMode& m) {
+  if (count <= 0) return;
+  const int32_t pairs = count >> 1;
+  withMode<Semi>(m.semiMode, [&]<int Mode>() {
+    if constexpr (Mode == 2) {
+      pairLoop<Mode, MaskCheck>(
+          row, pairs,
+          [colours](int32_t i) { return colours[2 * i] | (uint32_t{colours[2 * i]} << 16); },
+          m.maskPair);
+    } else {
+      pairLoop<Mode, MaskCheck>(
+          row, pairs, [colours](int32_t i) { return loadPair(colours + 2 * i); }, m.maskPair);
+    }
+  });
+  if ((count & 1) != 0) {
+    writeUntexturedLone<Semi, MaskCheck>(row + 2 * pairs, colours[count - 1], m.semiMode,
+                                         m.maskSet);
+  }
+}
+
+}  // namespace soft

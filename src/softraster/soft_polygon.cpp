@@ -51,19 +51,18 @@ struct ColourWalk {
     g += dg * n;
     b += db * n;
   }
-  uint16_t pixel() const {
-    return static_cast<uint16_t>(((r >> kFixedShift) & 0x1F) | ((g >> kFixedShift) & 0x3E0) |
-                                 ((b >> kFixedShift) & 0x7C00));
-  }
 };
 
 // Fills rows firstRow()..lastRow() of the span table and empties them. The pixels of a
 // span run from its left crossing (clipped to the area) to one before its right crossing
-// (clipped to the area's right column), two at a time, the odd last one alone.
+// (clipped to the area's right column), two at a time, the odd last one alone. A shaded
+// span's colours are worked out first, one per pixel, then written as a run.
 template <bool Gouraud, bool Semi, bool MaskCheck>
 void fillUntextured(uint16_t flat, PixelMode mode) {
   const SoftArea& area = softRaster.area;
   const int32_t last = lastRow();
+  uint16_t colours[kVramWidth + 1];
+  const bool direct = !Semi && !MaskCheck && pairMaskMatches(mode);
   for (int32_t y = firstRow(); y <= last; ++y) {
     SpanRow& span = spanTable.rows[y];
     int32_t left = span.leftX;
@@ -79,26 +78,23 @@ void fillUntextured(uint16_t flat, PixelMode mode) {
       left = area.left;
     }
     const int32_t end = std::min(right - 1, area.right);
-    uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth];
-    int32_t x = left;
-    for (; x < end; x += 2) {
-      uint32_t pair;
-      if constexpr (Gouraud) {
-        const uint16_t f0 = c.pixel();
-        c.advance(1);
-        const uint16_t f1 = c.pixel();
-        c.advance(1);
-        // Mode 2 subtracts the pair's first colour from both pixels.
-        pair = (Semi && (mode.semiMode & 3) == 2) ? (f0 | (uint32_t{f0} << 16))
-                                                   : (f0 | (uint32_t{f1} << 16));
-      } else {
-        pair = flat | (uint32_t{flat} << 16);
+    uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth + left];
+    const int32_t count = end - left + 1;  // area.left >= 0 and end <= 1023: at most 1024
+    if constexpr (Gouraud) {
+      // Opaque without a mask check: the colours go straight into the row.
+      uint16_t* out = direct ? row : colours;
+      const uint16_t set = direct ? mode.maskSet : 0;
+      uint32_t r = c.r, g = c.g, b = c.b;
+      for (int32_t k = 0; k < count; ++k) {
+        out[k] = static_cast<uint16_t>(((r >> kFixedShift) & 0x1F) | ((g >> kFixedShift) & 0x3E0) |
+                                       ((b >> kFixedShift) & 0x7C00) | set);
+        r += c.dr;
+        g += c.dg;
+        b += c.db;
       }
-      writeUntexturedPair<Semi, MaskCheck>(row + x, pair, mode.semiMode, mode.maskPair);
-    }
-    if (x == end) {
-      writeUntexturedLone<Semi, MaskCheck>(row + x, Gouraud ? c.pixel() : flat, mode.semiMode,
-                                           mode.maskSet);
+      if (!direct) shadedPairRun<Semi, MaskCheck>(row, count, colours, mode);
+    } else {
+      flatPairRun<Semi, MaskCheck>(row, count, flat, mode);
     }
     span.leftX = kEmptyLeft;
     span.rightX = kEmptyRight;

@@ -18,17 +18,12 @@ using namespace soft;
 // the lone-pixel rules.
 template <bool Semi, bool MaskCheck>
 void fillTile(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t f, PixelMode mode) {
-  const uint32_t pair = f | (uint32_t{f} << 16);
   for (int32_t j = 0; j < h; ++j) {
     uint16_t* row = &vram[static_cast<size_t>(y + j) * kVramWidth + x];
     if ((w & 1) == 0) {
-      for (int32_t i = 0; i < w; i += 2) {
-        writeUntexturedPair<Semi, MaskCheck>(row + i, pair, mode.semiMode, mode.maskPair);
-      }
+      flatPairRun<Semi, MaskCheck>(row, w, f, mode);
     } else {
-      for (int32_t i = 0; i < w; ++i) {
-        writeUntexturedLone<Semi, MaskCheck>(row + i, f, mode.semiMode, mode.maskSet);
-      }
+      flatLoneRun<Semi, MaskCheck>(row, w, f, mode);
     }
   }
 }
