@@ -48,6 +48,25 @@ void setFlags(bool textured, bool sprite, uint32_t word0) {
   setPrimitiveFlags(word0);
 }
 
+// The software path of a sprite the card does not show: working vertices at its corners,
+// flags and render state applied.
+void drawSpriteOffCard(const uint32_t* w) {
+  const RectValues& r = rectValues;
+  addDrawOffset4();
+  if (!touchesDrawArea4()) return;
+  const bool raw = renderState.primRaw;
+  softTexColour.red = static_cast<int16_t>(raw ? 128 : (w[0] & 0xFF));
+  softTexColour.green = static_cast<int16_t>(raw ? 128 : ((w[0] >> 8) & 0xFF));
+  softTexColour.blue = static_cast<int16_t>(raw ? 128 : ((w[0] >> 16) & 0xFF));
+  if (display.textureWindowOn) {
+    softSpriteWindow(w, r.rectW, r.rectH);
+  } else if (drawEnv.rectFlipX) {
+    softSpriteMirrored(w, r.rectW, r.rectH);
+  } else {
+    softSprite(w, r.rectW, r.rectH);
+  }
+}
+
 // A sprite of the given size at the position of w1 with the texture origin of w2.
 void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllowed) {
   RectValues& r = rectValues;
@@ -57,6 +76,18 @@ void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllo
   r.rectV = texV(w[2]);
   r.rectW = width;
   r.rectH = height;
+  if (offScreenDrawingOn() && !(emptyAllowed && (width == 0 || height == 0))) {
+    // Wholly off the card: straight into VRAM, without the card's set-up.
+    rectangleCorners();
+    if (culledOffCard(CardShape::kRectangle)) {
+      setFlags(true, true, w[0]);
+      applyRenderState(1);
+      drawEnv.currentClut = upperHalf(w[2]);
+      ++renderStats.triCulled;
+      drawSpriteOffCard(w);
+      return;
+    }
+  }
   // A mirrored sprite reads its texels from right to left.
   const int16_t uRight = drawEnv.rectFlipX ? add16(r.rectU, -r.rectW) : add16(r.rectU, r.rectW);
   const int16_t vBottom = add16(r.rectV, r.rectH);
@@ -77,20 +108,7 @@ void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllo
   drawEnv.currentClut = upperHalf(w[2]);
   const uint32_t n = preparePolygon(listQuad, 4);
   if (n == 0) {
-    if (!offScreenDrawingOn()) return;
-    addDrawOffset4();
-    if (!touchesDrawArea4()) return;
-    const bool raw = renderState.primRaw;
-    softTexColour.red = static_cast<int16_t>(raw ? 128 : (w[0] & 0xFF));
-    softTexColour.green = static_cast<int16_t>(raw ? 128 : ((w[0] >> 8) & 0xFF));
-    softTexColour.blue = static_cast<int16_t>(raw ? 128 : ((w[0] >> 16) & 0xFF));
-    if (display.textureWindowOn) {
-      softSpriteWindow(w, r.rectW, r.rectH);
-    } else if (drawEnv.rectFlipX) {
-      softSpriteMirrored(w, r.rectW, r.rectH);
-    } else {
-      softSprite(w, r.rectW, r.rectH);
-    }
+    if (offScreenDrawingOn()) drawSpriteOffCard(w);
     return;
   }
   selectTexture();
@@ -133,6 +151,17 @@ void drawFixedTile(const uint32_t* w, int16_t size) {
   r.rectY = posY(w[1]);
   r.rectW = size;
   r.rectH = size;
+  if (offScreenDrawingOn()) {
+    // Wholly off the card: straight into VRAM, without the card's set-up.
+    rectangleCorners();
+    if (culledOffCard(CardShape::kRectangle)) {
+      setFlags(false, false, w[0]);
+      ++renderStats.triCulled;
+      addDrawOffset4();
+      if (touchesDrawArea4()) fillTileIntoVram(w[0]);
+      return;
+    }
+  }
   const uint32_t n = prepareTile(w[0]);
   if (n != 0) {
     drawPolygon(n);

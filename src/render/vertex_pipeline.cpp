@@ -64,7 +64,7 @@ float clampTo(float v, float bound) {
 // Quad rule: an edge of the rectangle lying exactly on the clip boundary counts as outside
 // only for the corner beyond it, so a rectangle ending on the right or bottom boundary is
 // not clipped.
-uint32_t quadOutcode(const CardVertex& v, int corner) {
+inline uint32_t quadOutcode(const CardVertex& v, int corner) {
   const CardMapping& m = cardMapping;
   const bool leftIncl = corner == 1 || corner == 2;    // x <= clipX0 is left
   const bool topIncl = corner == 2 || corner == 3;     // y <= clipY0 is top
@@ -412,4 +412,80 @@ bool overlapsDisplay(int32_t x, int32_t y, int32_t w, int32_t h) {
   const DisplayState& d = display;
   return x < d.displayX + d.displayWidth && y < d.displayY + d.displayHeight &&
          x + w >= d.displayX && y + h >= d.displayY;
+}
+
+namespace {
+
+// A screen coordinate as the card vertices hold it. On an x87 build a product kept in a
+// register carries more precision than the stored float the clipper compares.
+inline float asStored(float v) {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+  volatile float stored = v;
+  return stored;
+#else
+  return v;
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+// The outcodes of working vertices 0..N-1 as the clipper gives a polygon's, the positions
+// sign-extended in place.
+template <int N>
+void offCardOutcodes(uint32_t (&code)[4]) {
+  const float sx = renderContext.scaleX;
+  const float sy = renderContext.scaleY;
+  const CardMapping& m = cardMapping;
+  const int32_t offsetX = m.cardOffsetX;
+  const int32_t offsetY = m.cardOffsetY;
+  for (int i = 0; i < N; ++i) {
+    WorkVertex& w = workVertices[i];
+    const int16_t x = signExtend<12>(static_cast<uint16_t>(w.x));
+    const int16_t y = signExtend<12>(static_cast<uint16_t>(w.y));
+    w.x = x;
+    w.y = y;
+    CardVertex v;  // only x and y are read
+    v.x = asStored(static_cast<float>(int32_t{x} + offsetX) * sx);
+    v.y = asStored(static_cast<float>(int32_t{y} + offsetY) * sy);
+    code[i] = generalOutcode(v, m.clipX0, m.clipY0, m.clipX1, m.clipY1);
+  }
+}
+
+}  // namespace
+
+bool culledOffCard(CardShape shape) {
+  if (gpu.geometryDirty) updateClipWindow(true);
+  uint32_t code[4] = {};
+  switch (shape) {
+    case CardShape::kTriangle:
+      offCardOutcodes<3>(code);
+      return (code[0] & code[1] & code[2]) != 0;
+    case CardShape::kRectangle: {
+      // Two columns and two rows: each worked out once.
+      WorkVertices& w = workVertices;
+      const int16_t left = signExtend<12>(static_cast<uint16_t>(w[0].x));
+      const int16_t top = signExtend<12>(static_cast<uint16_t>(w[0].y));
+      const int16_t right = signExtend<12>(static_cast<uint16_t>(w[2].x));
+      const int16_t bottom = signExtend<12>(static_cast<uint16_t>(w[2].y));
+      w[0].x = w[3].x = left;
+      w[1].x = w[2].x = right;
+      w[0].y = w[1].y = top;
+      w[2].y = w[3].y = bottom;
+      const float sx = renderContext.scaleX;
+      const float sy = renderContext.scaleY;
+      const CardMapping& m = cardMapping;
+      CardVertex v[4];  // only x and y are read
+      v[0].x = v[3].x = asStored(static_cast<float>(int32_t{left} + m.cardOffsetX) * sx);
+      v[1].x = v[2].x = asStored(static_cast<float>(int32_t{right} + m.cardOffsetX) * sx);
+      v[0].y = v[1].y = asStored(static_cast<float>(int32_t{top} + m.cardOffsetY) * sy);
+      v[2].y = v[3].y = asStored(static_cast<float>(int32_t{bottom} + m.cardOffsetY) * sy);
+      return (quadOutcode(v[0], 0) & quadOutcode(v[1], 1) & quadOutcode(v[2], 2) &
+              quadOutcode(v[3], 3)) != 0;
+    }
+    default:
+      offCardOutcodes<4>(code);
+      return (code[0] & code[1] & code[2]) != 0 && (code[1] & code[2] & code[3]) != 0;
+  }
 }

@@ -135,6 +135,18 @@ uint32_t preparePolygon(CardVertex* const* list, uint32_t count);
 // Sends `clipState.drawList` with `count` vertices as "Polygon Mode" asks.
 void drawPolygon(uint32_t count);
 
+// How the clipper takes the working vertices: a triangle (0-2), a polygon quad as its two
+// triangles (0-2 and 1-3), an upright rectangle with the quad rule, its corners 0 top-left,
+// 1 top-right, 2 bottom-right, 3 bottom-left (vertices 1 and 3 are read from 0 and 2).
+enum class CardShape { kTriangle, kPolygonQuad, kRectangle };
+
+// The clipper's verdict before any card work: sign-extends the positions of the working
+// vertices as setupVertices3/4 does, maps them to the screen and tells whether the shape lies
+// wholly beyond one clip edge (for a polygon quad: both of its triangles do), exactly as
+// preparePolygon would cull it. Card vertices are not touched; the culled triangles are not
+// counted.
+bool culledOffCard(CardShape shape);
+
 // Software path: add the raw drawing offset to working vertices 0-2 / 0-3.
 void addDrawOffset3();
 void addDrawOffset4();

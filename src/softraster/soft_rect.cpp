@@ -158,10 +158,22 @@ void softTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
   if (width < 1 || height < 1) return;
 
   uint16_t f = colour & 0x7FFF;
-  // Successive 1 x 1 tiles at (1020, 511) alternate between the colour and the colour + 1.
-  if (width == 1 && height == 1 && xStart == 1020 && yStart == 511) {
-    f = static_cast<uint16_t>((colour + softRaster.cornerToggle) & 0x7FFF);
-    softRaster.cornerToggle ^= 1;
+  if (width == 1 && height == 1) {
+    // Successive 1 x 1 tiles at (1020, 511) alternate between the colour and the colour + 1.
+    if (xStart == 1020 && yStart == 511) {
+      f = static_cast<uint16_t>((colour + softRaster.cornerToggle) & 0x7FFF);
+      softRaster.cornerToggle ^= 1;
+    }
+    uint16_t* p = &vram[static_cast<size_t>(yStart) * kVramWidth + xStart];
+    const uint32_t mode = drawEnv.semiMode;
+    const uint16_t set = drawEnv.maskSetValue;
+    switch (blendVariant()) {
+      case 0: writeUntexturedLone<false, false>(p, f, mode, set); break;
+      case 1: writeUntexturedLone<false, true>(p, f, mode, set); break;
+      case 2: writeUntexturedLone<true, false>(p, f, mode, set); break;
+      default: writeUntexturedLone<true, true>(p, f, mode, set); break;
+    }
+    return;
   }
   tileFills[blendVariant()](xStart, yStart, width, height, f, currentPixelMode());
 }

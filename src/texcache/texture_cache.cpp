@@ -294,10 +294,13 @@ void trimRows(BlockRecord& rec, int r0, int r1) {
   }
 }
 
-void invalidatePage(int depth, int page, int r0, int r1) {
+// `windowed`: window textures or the fixed window record may exist; without them a page
+// only has its block to trim.
+void invalidatePage(int depth, int page, int r0, int r1, bool windowed) {
   const int32_t block = texCache.pageBlocks.block[depth][page];
   if (block >= 0) trimRows(texMemory.blockRecords[block], r0, r1);
-  dropWindowTextures(depth, page, r0, r1);
+  if (!windowed) return;
+  if (texMemory.windowEntriesExist) dropWindowTextures(depth, page, r0, r1);
   const WindowRecord& w = texCache.windowRecord;
   if (w.valid && w.page == page && w.depth == depth) texCache.windowRecord.valid = false;
 }
@@ -306,15 +309,28 @@ void invalidatePage(int depth, int page, int r0, int r1) {
 void invalidateRows(int x, int w, int y0, int y1) {
   const int c0 = x >> 6;
   const int c1 = std::min((x + w - 1) >> 6, 15);
+  // Invalidation only ever removes windows, so this holds for the whole write.
+  const bool windowed = texMemory.windowEntriesExist || texCache.windowRecord.valid;
+  if (!windowed && c0 == c1 && (y0 >> 8) == (y1 >> 8)) {
+    // A small write (one page column, one page row) where no window exists: nothing to do
+    // when none of the seven pages reaching into it holds a block (all entries negative).
+    const auto& b = texCache.pageBlocks.block;
+    const int base = 16 * (y0 >> 8);
+    const int32_t all = b[kDepth15][((c0 - 3) & 15) + base] & b[kDepth15][((c0 - 2) & 15) + base] &
+                        b[kDepth15][((c0 - 1) & 15) + base] & b[kDepth8][((c0 - 1) & 15) + base] &
+                        b[0][c0 + base] & b[1][c0 + base] & b[2][c0 + base];
+    if (all < 0) return;
+  }
   for (int p = y0 >> 8; p <= (y1 >> 8); ++p) {
     const int r0 = std::clamp(y0 - 256 * p, 0, 255);
     const int r1 = std::clamp(y1 - 256 * p, 0, 255);
     // Pages that start left of the written columns and reach into them: 15-bit pages span
     // four page columns, 8-bit pages two (the ones at the right edge wrap to column 0).
-    for (int k = 3; k >= 1; --k) invalidatePage(kDepth15, ((c0 - k) & 15) + 16 * p, r0, r1);
-    invalidatePage(kDepth8, ((c0 - 1) & 15) + 16 * p, r0, r1);
+    for (int k = 3; k >= 1; --k)
+      invalidatePage(kDepth15, ((c0 - k) & 15) + 16 * p, r0, r1, windowed);
+    invalidatePage(kDepth8, ((c0 - 1) & 15) + 16 * p, r0, r1, windowed);
     for (int c = c0; c <= c1; ++c)
-      for (int depth = 0; depth < 3; ++depth) invalidatePage(depth, c + 16 * p, r0, r1);
+      for (int depth = 0; depth < 3; ++depth) invalidatePage(depth, c + 16 * p, r0, r1, windowed);
   }
 }
 
