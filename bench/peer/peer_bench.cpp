@@ -5,8 +5,11 @@
 // one replay from the same start.
 //
 //   peer_bench --plugin libgpuKestrine.so [--peer libDFXVideo.so] [benchmark options]
+//   peer_bench --plugin libgpuKestrine.so --profile SCENE N
 //
-// Without --peer (or when it does not load) only Kestrine is measured. The peer opens an X
+// Without --peer (or when it does not load) only Kestrine is measured. --profile replays
+// one scene N times into Kestrine alone, untimed, for a profiler (e.g. valgrind's callgrind
+// with --toggle-collect='*profiledReplays*'). The peer opens an X
 // window of its own (run under xvfb-run, with the XVideo stand-in preloaded: see run.sh).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -15,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -323,10 +327,26 @@ void replay(benchmark::State& state, Plugin* p, const Scene* scene) {
   secondsPerReplay[scene->name + "/" + p->name] = took / static_cast<double>(state.iterations());
 }
 
+// The replays a profiler looks at: `times` replays of one scene into Kestrine, after one
+// replay of each scene before it (VRAM then holds what the timed runs find there).
+[[gnu::noinline]] void profiledReplays(Plugin& p, const std::vector<Scene>& scenes, const std::string& name, int times) {
+  prepare(p);
+  for (const Scene& s : scenes) {
+    std::vector<uint32_t> words = s.words;
+    const bool target = s.name == name;
+    for (int i = 0; i < (target ? times : 1); ++i) {
+      p.writeData(words.data(), static_cast<int32_t>(words.size()));
+    }
+    if (target) return;
+  }
+  std::fprintf(stderr, "peer_bench: no scene named \"%s\"\n", name.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string pluginPath, peerPath;
+  std::string pluginPath, peerPath, profileScene;
+  int profileTimes = 0;
   std::vector<char*> rest = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -334,6 +354,9 @@ int main(int argc, char** argv) {
       pluginPath = argv[++i];
     } else if (a == "--peer" && i + 1 < argc) {
       peerPath = argv[++i];
+    } else if (a == "--profile" && i + 2 < argc) {
+      profileScene = argv[++i];
+      profileTimes = std::atoi(argv[++i]);
     } else {
       rest.push_back(argv[i]);
     }
@@ -345,6 +368,11 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<Plugin>> plugins;
   auto kestrine = std::make_unique<Plugin>();
   if (!openKestrine(pluginPath, *kestrine)) return 1;
+  if (!profileScene.empty()) {
+    profiledReplays(*kestrine, makeScenes(), profileScene, profileTimes);
+    kestrine->close();
+    return 0;
+  }
   plugins.push_back(std::move(kestrine));
   auto peer = std::make_unique<Plugin>();
   if (!peerPath.empty() && openPeer(peerPath, *peer)) plugins.push_back(std::move(peer));
