@@ -13,20 +13,36 @@ else()
 endif()
 include(GoogleTest)
 
-# kestrine_add_gtest(<name> <sources...> [LIBS <libs...>])
+# kestrine_add_gtest(<name> <sources...> [HEADLESS] [LIBS <libs...>])
 # One test program linking the plugin core, the test support code and GoogleTest with its
 # own main.
 # Natively each test case is its own CTest test; under Wine the program is one test,
 # because each Wine start costs about a second.
+# HEADLESS (Win32 only): the core stands on the headless platform double (the POSIX backend
+# built for Win32) instead of the Win32 backend, as it does natively.
 function(kestrine_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE kestrine_core kestrine_test_support ${ARG_LIBS}
-                        ${KESTRINE_GTEST_LIBS})
+  cmake_parse_arguments(ARG "HEADLESS" "" "LIBS" ${ARGN})
+  if(WIN32 AND ARG_HEADLESS)
+    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS}
+                   $<FILTER:$<TARGET_OBJECTS:kestrine_core>,EXCLUDE,/platform/win32/>
+                   $<TARGET_OBJECTS:kestrine_platform_headless>)
+    add_dependencies(${name} kestrine_core kestrine_platform_headless)
+    # setenv, unsetenv and mkdtemp, which these tests call and the Win32 runtime lacks.
+    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/posix_shim.h)
+    target_link_libraries(${name} PRIVATE kestrine_test_support_headless ${ARG_LIBS}
+                          ${KESTRINE_GTEST_LIBS})
+  else()
+    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE kestrine_core kestrine_test_support ${ARG_LIBS}
+                          ${KESTRINE_GTEST_LIBS})
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   if(WIN32)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    if(ARG_HEADLESS)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "KESTRINE_REGISTRY_FILE=:memory:")
+    endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                          PROPERTIES ENVIRONMENT "KESTRINE_REGISTRY_FILE=:memory:")

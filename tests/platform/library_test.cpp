@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -30,13 +31,17 @@ class LibraryTest : public ::testing::Test {
   void TearDown() override {
     if (hadPath) ::setenv("LD_LIBRARY_PATH", oldPath.c_str(), 1);
     else ::unsetenv("LD_LIBRARY_PATH");
-    std::system(("rm -rf " + dir).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
   }
   std::string dir, oldPath;
   bool hadPath = false;
 };
 
 TEST_F(LibraryTest, WindowsNameIsSearchedAsItsLinuxNameOnTheLibraryPath) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Linux library names: the Win32 build keeps Windows names";
+#else
   std::ofstream(dir + "/libglide3x.so") << "not really a library";
   ::setenv("LD_LIBRARY_PATH", ("/nonexistent::" + dir).c_str(), 1);
   char path[512];
@@ -51,10 +56,15 @@ TEST_F(LibraryTest, WindowsNameIsSearchedAsItsLinuxNameOnTheLibraryPath) {
   EXPECT_FALSE(findLibrary("..\\glide3x.dll", path, sizeof path));
   // Not a loadable library: load fails cleanly.
   EXPECT_EQ(loadLibrary("glide3x.dll"), nullptr);
+#endif
 }
 
 TEST_F(LibraryTest, RealLibraryLoadsAndItsSymbolsResolve) {
+#if defined(_WIN32)
+  LibraryHandle libc = loadLibrary("msvcrt.dll");
+#else
   LibraryHandle libc = loadLibrary("libc.so.6");
+#endif
   ASSERT_NE(libc, nullptr);
   EXPECT_NE(findSymbol(libc, "strlen"), nullptr);
   EXPECT_EQ(findSymbol(libc, "_grDrawVertexArray@12"), nullptr);

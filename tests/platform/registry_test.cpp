@@ -2,6 +2,7 @@
 // survives a save.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -375,11 +376,8 @@ TEST_F(RegistryTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile) {
   closeKey(key);
   EXPECT_EQ(access(nested.c_str(), R_OK), 0);
   std::string listing;
-  std::string cmd = "ls -A " + dir + "/a/b";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  char line[256];
-  while (std::fgets(line, sizeof line, p)) listing += line;
-  ::pclose(p);
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/a/b"))
+    listing += entry.path().filename().string() + "\n";
   EXPECT_EQ(listing, "registry.reg\n");
   std::remove(nested.c_str());
   ::rmdir((dir + "/a/b").c_str());
@@ -462,6 +460,9 @@ TEST_F(RegistryTest, ReadOnlyFileIsLeftAlone) {
 }
 
 TEST_F(RegistryTest, SymbolicLinkIsFollowedAndKept) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the Win32 runtime makes no symbolic links";
+#else
   const std::string folder = dir + "/real";
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   const std::string target = folder + "/settings.reg";
@@ -487,9 +488,13 @@ TEST_F(RegistryTest, SymbolicLinkIsFollowedAndKept) {
   EXPECT_NE(saved.str().find("\"A\"=dword:00000007"), std::string::npos);
   std::remove(target.c_str());
   ::rmdir(folder.c_str());
+#endif
 }
 
 TEST_F(RegistryTest, FifoAtTheSettingsPathIsNeverOpened) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the Win32 runtime makes no FIFOs";
+#else
   ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
   reloadRegistry();  // would block for ever on a FIFO opened for reading
   RegistryKey key = createKey(RegistryRoot::currentUser, "Software\\K");
@@ -499,6 +504,7 @@ TEST_F(RegistryTest, FifoAtTheSettingsPathIsNeverOpened) {
   struct stat st {};
   ASSERT_EQ(::lstat(file.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+#endif
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 # kestrine-host's file formats are tested from its own sources; zlib, when present, is the
 # independent decoder the PNG test checks against.
-if(NOT WIN32 AND TARGET platform_host_files_test)
+if(TARGET platform_host_files_test)
   target_sources(platform_host_files_test PRIVATE ${CMAKE_SOURCE_DIR}/host/gpudump.cpp
                  ${CMAKE_SOURCE_DIR}/host/png_writer.cpp ${CMAKE_SOURCE_DIR}/host/demo_stream.cpp
                  ${CMAKE_SOURCE_DIR}/host/bmp_reader.cpp)

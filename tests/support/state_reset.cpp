@@ -26,7 +26,7 @@
 #include "texcache/texture_cache.h"
 #include "texcache/texture_memory_test_seam.h"
 #include "tools/system_report.h"
-#ifndef _WIN32
+#if !defined(_WIN32) || defined(KESTRINE_HEADLESS_PLATFORM)
 #include "platform/posix/headless.h"
 #endif
 
@@ -77,7 +77,7 @@ void resetAllState() {
   forgetCpuInfo();
   resetGlideBinding();  // releases a bound library or provider, every slot inert
   sgReset();            // softglide: no context, card model from the environment, trace off
-#ifndef _WIN32
+#if !defined(_WIN32) || defined(KESTRINE_HEADLESS_PLATFORM)
   platform::headless = platform::HeadlessState{};
 #endif
 }

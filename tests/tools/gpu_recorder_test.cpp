@@ -3,7 +3,9 @@
 // drawing environment and display; a recording that cannot be written ends on a whole
 // packet and leaves the GPU working.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <csignal>
@@ -139,6 +141,9 @@ TEST_F(GpuRecorderTest, InterlacedStatusReadsRecordTheFieldTheGameSaw) {
 }
 
 TEST_F(GpuRecorderTest, RecordingThatCannotBeWrittenEndsOnAWholePacket) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the Win32 runtime has no file size limit (setrlimit) to stand in for a full disk";
+#else
   // A file size limit stands in for a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit before{};
@@ -162,6 +167,7 @@ TEST_F(GpuRecorderTest, RecordingThatCannotBeWrittenEndsOnAWholePacket) {
   // The GPU goes on.
   send({0x02FF0000, 0x00000000, 0x00100010});
   EXPECT_EQ(vram[0], 0x7C00);  // blue: the colour word is 0xBBGGRR
+#endif
 }
 
 }  // namespace

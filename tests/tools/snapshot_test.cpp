@@ -1,7 +1,9 @@
 // Snapshots of softglide's front buffer: the BMP file byte by byte, its pixels against the
 // card's, the text beside it, the numbering, and the silent failures.
+#if !defined(_WIN32)
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -160,6 +162,7 @@ TEST_F(Snapshot, AllNumbersTakenOverwrites999) {
 // A folder nobody may write into, also for root (immutable); false when neither works here.
 bool makeReadOnly(const char* path) {
   if (::chmod(path, 0555) != 0) return false;
+#if !defined(_WIN32)  // no immutable flag there: the read-only attribute is all there is
   int fd = ::open(path, O_RDONLY | O_DIRECTORY);
   if (fd >= 0) {
     int flags = 0;
@@ -169,6 +172,7 @@ bool makeReadOnly(const char* path) {
     }
     ::close(fd);
   }
+#endif
   std::string probe = std::string(path) + "/probe";
   int f = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0644);
   if (f < 0) return true;
@@ -178,6 +182,7 @@ bool makeReadOnly(const char* path) {
 }
 
 void makeWritable(const char* path) {
+#if !defined(_WIN32)
   int fd = ::open(path, O_RDONLY | O_DIRECTORY);
   if (fd >= 0) {
     int flags = 0;
@@ -187,6 +192,7 @@ void makeWritable(const char* path) {
     }
     ::close(fd);
   }
+#endif
   ::chmod(path, 0755);
 }
 

@@ -1,4 +1,4 @@
-if(NOT WIN32 AND TARGET tools_system_report_test)
+if(TARGET tools_system_report_test)
   # A plugin the report's plugin table loads for its version: the built plugin itself; and
   # the Glide 2 stand-in of the lifecycle tests for the missing-driver lines.
   add_dependencies(tools_system_report_test gpuKestrine host_glide2x_probe)

@@ -7,7 +7,11 @@
 #include "platform/platform.h"
 #include "platform/posix/headless.h"
 
+#if defined(_WIN32)
+#define KESTRINE_HOOK extern "C"  // the Win32 build of the backend is linked into tests only
+#else
 #define KESTRINE_HOOK extern "C" __attribute__((visibility("default")))
+#endif
 
 KESTRINE_HOOK std::intptr_t kestrineHeadlessSendMessage(void* window, std::uint32_t message,
                                                         std::uintptr_t wParam, std::intptr_t lParam) {

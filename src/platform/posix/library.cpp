@@ -6,13 +6,19 @@
 #include <ctime>
 #include <string>
 
-#include <dlfcn.h>
 #include <limits.h>
 #include <sys/stat.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include "platform/platform.h"
 #include "platform/posix/headless.h"
+#include "platform/posix/posix_calls.h"
 
 namespace platform {
 
@@ -24,8 +30,12 @@ const char* const standardFolders[] = {
     "/lib64", "/lib",
 };
 
-// "glide3x.dll" -> "libglide3x.so"; names without the ".dll" ending are kept.
+// "glide3x.dll" -> "libglide3x.so"; names without the ".dll" ending are kept. (The Win32
+// build of this backend keeps every name as it is.)
 std::string linuxName(std::string_view name) {
+#if defined(_WIN32)
+  return std::string(name);
+#else
   if (name.size() > 4) {
     std::string_view ext = name.substr(name.size() - 4);
     if ((ext[0] == '.') && (ext[1] | 0x20) == 'd' && (ext[2] | 0x20) == 'l' &&
@@ -37,6 +47,7 @@ std::string linuxName(std::string_view name) {
     }
   }
   return std::string(name);
+#endif
 }
 
 bool isRegularFile(const std::string& path) {
@@ -96,7 +107,11 @@ bool findLibrary(const char* fileName, char* fullPath, std::size_t size) {
   std::string found;
   if (!search(name, found)) return false;
   char resolved[PATH_MAX];
+#if defined(_WIN32)
+  if (::_fullpath(resolved, found.c_str(), sizeof resolved)) found = resolved;
+#else
   if (::realpath(found.c_str(), resolved)) found = resolved;
+#endif
   if (found.size() + 1 > size) return false;
   std::memcpy(fullPath, found.c_str(), found.size() + 1);
   return true;
@@ -112,22 +127,47 @@ LibraryHandle loadLibrary(const char* nameOrPath) {
       path = name;  // leave it to the dynamic loader's cache
     }
   }
+#if defined(_WIN32)
+  // A name not found above is left to the system's own libraries only, as the dynamic
+  // loader's cache is natively: never to the program's folder, where tests keep stand-ins.
+  if (path.find('/') == std::string::npos)
+    return reinterpret_cast<LibraryHandle>(
+        ::LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return reinterpret_cast<LibraryHandle>(::LoadLibraryA(path.c_str()));
+#else
   return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
 }
 
 void* findSymbol(LibraryHandle library, const char* name) {
   if (!library || !name) return nullptr;
+#if defined(_WIN32)
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+#else
   return ::dlsym(library, name);
+#endif
 }
 
-bool unloadLibrary(LibraryHandle library) { return library && ::dlclose(library) == 0; }
+bool unloadLibrary(LibraryHandle library) {
+#if defined(_WIN32)
+  return library && ::FreeLibrary(static_cast<HMODULE>(library));
+#else
+  return library && ::dlclose(library) == 0;
+#endif
+}
 
 bool fileLastWriteTime(const char* path, FileTime* out) {
   if (!path || !out) return false;
   struct stat st {};
   if (::stat(slashes(path).c_str(), &st) != 0) return false;
   std::tm local {};
+#if defined(_WIN32)
+  if (::localtime_s(&local, &st.st_mtime) != 0) return false;
+#else
   if (!::localtime_r(&st.st_mtime, &local)) return false;
+#endif
   out->day = local.tm_mday;
   out->month = local.tm_mon + 1;
   out->year = local.tm_year + 1900;
@@ -147,7 +187,7 @@ bool fileSize(const char* path, std::uint64_t* out) {
 bool createDirectory(const char* path) {
   if (!path || !*path) return false;
   std::string p = slashes(path);
-  if (::mkdir(p.c_str(), 0755) == 0) return true;
+  if (posix::makeFolder(p.c_str()) == 0) return true;
   struct stat st {};
   return errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -167,7 +207,12 @@ bool processFileName(char* out, std::size_t size) {
     n = static_cast<ssize_t>(fake.size() < sizeof buffer - 1 ? fake.size() : sizeof buffer - 1);
     std::memcpy(buffer, fake.data(), static_cast<std::size_t>(n));
   } else {
+#if defined(_WIN32)
+    DWORD got = ::GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    n = got < sizeof buffer ? static_cast<ssize_t>(got) : 0;  // 0 also when cut short
+#else
     n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+#endif
   }
   if (n <= 0 || static_cast<std::size_t>(n) + 1 > size) return false;
   std::memcpy(out, buffer, static_cast<std::size_t>(n));

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if !defined(_WIN32)
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include "platform/platform.h"
 #include "platform/posix/headless.h"
@@ -108,10 +110,12 @@ std::string registryFilePath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/') return std::string(config) + "/kestrine/registry.reg";
   const char* home = std::getenv("HOME");
+#if !defined(_WIN32)
   if (!home || home[0] != '/') {
     const passwd* pw = ::getpwuid(::getuid());
     home = pw ? pw->pw_dir : nullptr;
   }
+#endif
   if (!home || home[0] != '/') return {};
   return std::string(home) + "/.config/kestrine/registry.reg";
 }

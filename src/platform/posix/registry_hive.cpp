@@ -7,9 +7,7 @@
 
 #include "platform/platform.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/posix/posix_calls.h"
 
 namespace platform {
 
@@ -277,6 +275,9 @@ void reportFile(const char* what, const std::string& file) {
 // Where a save must write: the file itself, or the end of its chain of symbolic links (a
 // link that points nowhere yet names the file to create). Empty when the chain loops.
 std::string saveTarget(const std::string& file) {
+#if defined(_WIN32)
+  return file;  // the Win32 runtime has no symbolic links to follow
+#else
   std::string path = file;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st {};
@@ -293,13 +294,14 @@ std::string saveTarget(const std::string& file) {
     }
   }
   return {};
+#endif
 }
 
 bool makeParentFolders(const std::string& file) {
   for (std::size_t pos = file.find('/', 1); pos != std::string::npos;
        pos = file.find('/', pos + 1)) {
     std::string dir = file.substr(0, pos);
-    if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (posix::makeFolder(dir.c_str()) != 0 && errno != EEXIST) return false;
   }
   return true;
 }
@@ -558,7 +560,8 @@ void loadHiveFile(RegistryHive& hive) {
     reportFile("not a regular file; not read, and never written", hive.file);
     return;
   }
-  int fd = ::open(hive.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(hive.file.c_str(), O_RDONLY | posix::openBinary | posix::openNoInherit |
+                               posix::openNonBlocking);
   if (fd < 0) {
     hive.fileUnreadable = (errno != ENOENT);
     if (hive.fileUnreadable) reportFile("cannot be read; never written", hive.file);
@@ -626,17 +629,18 @@ bool saveHiveFile(RegistryHive& hive) {
   if (!makeParentFolders(target)) return false;
   std::string temp = target + ".tmp" + std::to_string(::getpid());
   ::unlink(temp.c_str());  // left over by an earlier run that was cut short
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | posix::openBinary |
+                                    posix::openNoFollow | posix::openNoInherit,
                   exists ? (st.st_mode & 07777) : 0644);
   if (fd < 0) return false;
-  bool ok = writeAll(fd, formatRegedit(hive)) && ::fsync(fd) == 0;
+  bool ok = writeAll(fd, formatRegedit(hive)) && posix::syncFile(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (ok && hive.moveAsideOnSave && exists) {
     std::string backup = target + ".bak";
-    ok = ::rename(target.c_str(), backup.c_str()) == 0;
+    ok = posix::replaceFile(target.c_str(), backup.c_str()) == 0;
     if (ok) reportFile(("moved aside to " + backup).c_str(), hive.file);
   }
-  if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+  if (!ok || posix::replaceFile(temp.c_str(), target.c_str()) != 0) {
     ::unlink(temp.c_str());
     return false;
   }

@@ -2,8 +2,12 @@
 // facts are the machine's own, unless a test put others in place (headless.system).
 #include <cstring>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sched.h>
 #include <unistd.h>
+#endif
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -23,14 +27,25 @@ bool osVersion(OsVersion* out) {
 
 std::uint64_t totalPhysicalMemory() {
   if (headless.system.physicalMemory) return headless.system.physicalMemory;
+#if defined(_WIN32)
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  return ::GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+#else
   long pages = ::sysconf(_SC_PHYS_PAGES);
   long pageSize = ::sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return 0;
   return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+#endif
 }
 
 std::uint64_t processAffinityMask() {
   if (headless.system.affinityMask) return headless.system.affinityMask;
+#if defined(_WIN32)
+  DWORD_PTR process = 0, system = 0;
+  if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) return 0;
+  return static_cast<std::uint64_t>(process);
+#else
   cpu_set_t set;
   CPU_ZERO(&set);
   if (::sched_getaffinity(0, sizeof set, &set) != 0) return 0;
@@ -38,6 +53,7 @@ std::uint64_t processAffinityMask() {
   for (int cpu = 0; cpu < 64; ++cpu)
     if (CPU_ISSET(cpu, &set)) mask |= std::uint64_t{1} << cpu;
   return mask;
+#endif
 }
 
 bool cpuid(std::uint32_t leaf, std::uint32_t registers[4], std::uint32_t subleaf) {
