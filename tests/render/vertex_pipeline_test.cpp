@@ -515,4 +515,68 @@ TEST_F(VertexPipelineTest, SoftwarePathTests) {
   EXPECT_TRUE(overlapsDisplay(639, 239, 100, 100));
 }
 
+// The verdict handlers take before any card work must be the clipper's: never culled where
+// the clipper would draw something (the primitive would go to VRAM instead of the card), and
+// culled wherever the clipper culls. Positions step across each clip edge, on it and one
+// either side, at a scale whose products are not whole.
+TEST_F(VertexPipelineTest, CullingBeforeSetUpIsTheClippersVerdict) {
+  setScreen(640, 480, 1.5f, 2.25f);
+  setClip(30.0f, 22.5f, 451.5f, 360.0f);
+  cardMapping.cardOffsetX = -7;
+  cardMapping.cardOffsetY = 3;
+  // Screen x = (x - 7) * 1.5: 27 maps to 30 (left edge), 308 to 451.5 (right edge); screen
+  // y = (y + 3) * 2.25: 7 maps to 22.5 (top), 157 to 360 (bottom).
+  const int16_t xs[] = {-5000, 20, 26, 27, 28, 150, 307, 308, 309, 2047, 0x0800};
+  const int16_t ys[] = {-5000, 0, 6, 7, 8, 80, 156, 157, 158, 2047, 0x0FFF};
+  const auto clipperCulls = [](CardShape shape, const WorkVertex (&w)[4]) {
+    for (int i = 0; i < 4; ++i) workVertices[i] = w[i];
+    const uint32_t before = renderStats.triCulled;
+    if (shape == CardShape::kTriangle) {
+      setupVertices3();
+      clipPolygon(listTri012, 3);
+      return renderStats.triCulled == before + 1;
+    }
+    setupVertices4();
+    if (shape == CardShape::kRectangle) {
+      clipPolygon(listQuad, 4);
+      return renderStats.triCulled == before + 1;
+    }
+    clipPolygon(listTri012, 3);
+    clipPolygon(listTri123, 3);
+    return renderStats.triCulled == before + 2;
+  };
+  int culled = 0, kept = 0;
+  for (int16_t x0 : xs) {
+    for (int16_t y0 : ys) {
+      for (int16_t x1 : xs) {
+        for (int16_t y1 : ys) {
+          // A rectangle from (x0, y0) to (x1, y1); a triangle and a quad with a slanted side.
+          WorkVertex rect[4], poly[4];
+          rect[0].x = rect[3].x = x0;
+          rect[1].x = rect[2].x = x1;
+          rect[0].y = rect[1].y = y0;
+          rect[2].y = rect[3].y = y1;
+          poly[0].x = x0, poly[0].y = y0;
+          poly[1].x = x1, poly[1].y = y0;
+          poly[2].x = x0, poly[2].y = y1;
+          poly[3].x = static_cast<int16_t>(x1 + 1), poly[3].y = y1;
+          for (CardShape shape : {CardShape::kTriangle, CardShape::kPolygonQuad, CardShape::kRectangle}) {
+            const WorkVertex (&w)[4] = shape == CardShape::kRectangle ? rect : poly;
+            const bool expected = clipperCulls(shape, w);
+            for (int i = 0; i < 4; ++i) workVertices[i] = w[i];
+            ASSERT_EQ(culledOffCard(shape), expected)
+                << "shape " << static_cast<int>(shape) << " (" << x0 << ", " << y0 << ") - (" << x1
+                << ", " << y1 << ")";
+            // The positions are sign-extended in place, as the set-up does.
+            EXPECT_EQ(workVertices[0].x, signExtend<12>(static_cast<uint16_t>(x0)));
+            (expected ? culled : kept) += 1;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(culled, 1000);
+  EXPECT_GT(kept, 1000);
+}
+
 }  // namespace
