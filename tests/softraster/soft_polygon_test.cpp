@@ -150,16 +150,20 @@ TEST_F(SoftPolygon, GouraudInterpolatesEachPixelAndClipsTheColourWithTheSpan) {
     uint16_t mode;  // 4: opaque
     uint16_t back;
     int reds[8];    // -1: not drawn
+    bool setMask = false;
   } const cases[] = {
       {"opaque", 0, 4, 0, {0, 3, 7, 11, 15, 19, 23, 27}},
       {"left clip", 4, 4, 0, {-1, -1, -1, -1, 15, 19, 23, 27}},
       {"mode 2: a pair subtracts its first colour", 0, 2, 0x7FFF, {31, 31, 24, 24, 16, 16, 8, 8}},
       {"mode 1: each pixel its own colour", 0, 1, 0, {0, 3, 7, 11, 15, 19, 23, 27}},
+      {"opaque, mask bit set", 0, 4, 0, {0, 3, 7, 11, 15, 19, 23, 27}, true},
+      {"mode 1, mask bit set", 0, 1, 0, {0, 3, 7, 11, 15, 19, 23, 27}, true},
   };
   for (const Case& c : cases) {
     resetAllState();
     setArea(c.areaLeft, 0, 1023, 511);
     if (c.mode < 4) semi(c.mode);
+    if (c.setMask) mask(true, false);
     fillVram(0, 0, 9, 1, c.back);
     setVertices({{0, 0}, {8, 0}, {0, 1}, {8, 1}});
     softPolyG4(cmdColour(0, 0, 0), cmdColour(255, 0, 0), cmdColour(0, 0, 0),
@@ -171,6 +175,7 @@ TEST_F(SoftPolygon, GouraudInterpolatesEachPixelAndClipsTheColourWithTheSpan) {
       } else {
         EXPECT_EQ(p & 0x1F, c.reds[x]) << c.what << " x " << x;
         EXPECT_EQ(p & 0x7FE0, c.back & 0x7FE0) << c.what << " x " << x;
+        EXPECT_EQ(p & 0x8000, c.setMask ? 0x8000 : 0) << c.what << " x " << x;
       }
     }
     EXPECT_EQ(px(8, 0), c.back) << c.what;
