@@ -115,6 +115,27 @@ uint32_t drawOrHandOff4(uint32_t word0, Soft soft) {
   return 4;
 }
 
+// An untextured polygon wholly off the card, drawn by `soft` when it touches the drawing
+// area, without the card's vertex set-up, colours or render state (the next primitive the
+// card draws applies its own). Counts as the card path counts a culled polygon; false when
+// the card is to take it.
+template <class Soft>
+bool untexturedOffCard(CardShape shape, uint32_t word0, bool gouraud, Soft soft) {
+  if (!offScreenDrawingOn() || !culledOffCard(shape)) return false;
+  setFlags(false, gouraud, word0);
+  if (shape == CardShape::kTriangle) {
+    ++renderStats.triCulled;
+    addDrawOffset3();
+    if (touchesDrawArea3()) soft();
+  } else {
+    renderStats.triCulled += 2;
+    addDrawOffset4();
+    if (touchesDrawArea4()) soft();
+    counted(2);
+  }
+  return true;
+}
+
 bool textureCorrectionUnfiltered() {
   const Settings& s = activeSettings();
   return s.textureCorrection != 0 && s.bilinearFiltering == 0;
@@ -162,6 +183,7 @@ void primPolyF3(const uint32_t* w) {
   position(0, w[1]);
   position(1, w[2]);
   position(2, w[3]);
+  if (untexturedOffCard(CardShape::kTriangle, w[0], false, [w] { softPolyF3(w[0]); })) return;
   setupVertices3();
   setFlags(false, false, w[0]);
   applyRenderState(1);
@@ -202,6 +224,7 @@ void primPolyFT3(const uint32_t* w) {
 // 0x28-0x2B: flat quad.
 void primPolyF4(const uint32_t* w) {
   for (int i = 0; i < 4; ++i) position(i, w[1 + i]);
+  if (untexturedOffCard(CardShape::kPolygonQuad, w[0], false, [w] { softPolyF4(w[0]); })) return;
   setupVertices4();
   setFlags(false, false, w[0]);
   applyRenderState(1);
@@ -239,6 +262,9 @@ void primPolyG3(const uint32_t* w) {
   position(0, w[1]);
   position(1, w[3]);
   position(2, w[5]);
+  if (untexturedOffCard(CardShape::kTriangle, w[0], true, [w] { softPolyG3(w[0], w[2], w[4]); })) {
+    return;
+  }
   setupVertices3();
   setFlags(false, true, w[0]);
   applyRenderState(1);
@@ -281,6 +307,10 @@ void primPolyG4(const uint32_t* w) {
     return;
   }
   for (int i = 0; i < 4; ++i) position(i, w[1 + 2 * i]);
+  if (untexturedOffCard(CardShape::kPolygonQuad, w[0], true,
+                        [w] { softPolyG4(w[0], w[2], w[4], w[6]); })) {
+    return;
+  }
   setupVertices4();
   setFlags(false, true, w[0]);
   applyRenderState(1);

@@ -334,12 +334,21 @@ inline void withMode(uint32_t semiMode, Body body) {
   }
 }
 
+// `count` pixels of one value: four at a time in 64-bit stores (spans are short, and a
+// plain loop keeps the set-up of each one small), the rest one by one.
+inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
+  const uint64_t quad = value * 0x0001000100010001ull;
+  int32_t k = 0;
+  for (; k + 4 <= count; k += 4) std::memcpy(row + k, &quad, sizeof quad);
+  for (; k < count; ++k) row[k] = value;
+}
+
 // A flat run in pairs with the odd last pixel alone.
 template <bool Semi, bool MaskCheck>
 inline void flatPairRun(uint16_t* row, int32_t count, uint16_t f, const PixelMode& m) {
   if (count <= 0) return;
   if (!Semi && !MaskCheck && pairMaskMatches(m)) {
-    std::fill_n(row, count, static_cast<uint16_t>(f | m.maskSet));
+    fillRun(row, count, static_cast<uint16_t>(f | m.maskSet));
     return;
   }
   const uint32_t pair = f | (uint32_t{f} << 16);
@@ -356,7 +365,7 @@ inline void flatPairRun(uint16_t* row, int32_t count, uint16_t f, const PixelMod
 template <bool Semi, bool MaskCheck>
 inline void flatLoneRun(uint16_t* row, int32_t count, uint16_t f, const PixelMode& m) {
   if (!Semi && !MaskCheck) {
-    std::fill_n(row, count, static_cast<uint16_t>(f | m.maskSet));
+    fillRun(row, count, static_cast<uint16_t>(f | m.maskSet));
     return;
   }
   withMode<Semi>(m.semiMode,

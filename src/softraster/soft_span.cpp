@@ -46,9 +46,11 @@ bool beginPolygon(const EdgeEnd* vertices, int count) {
 }
 
 void endPolygon() {
-  // Every row an edge walked lies in spanTop..spanBottom; the fill emptied the drawn ones,
-  // this also covers the undrawn last row (and the lone row of a polygon with none drawn).
-  for (int32_t y = softRaster.spanTop; y <= softRaster.spanBottom; ++y) {
+  // Every row an edge walked lies in spanTop..spanBottom; the fill emptied the drawn ones
+  // (firstRow()..lastRow()), this empties the rest: the undrawn last row, or every row of a
+  // polygon with none drawn.
+  const int32_t from = std::max<int32_t>(softRaster.spanTop, lastRow() + 1);
+  for (int32_t y = from; y <= softRaster.spanBottom; ++y) {
     spanTable.rows[y].leftX = kEmptyLeft;
     spanTable.rows[y].rightX = kEmptyRight;
   }

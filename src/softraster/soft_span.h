@@ -102,7 +102,8 @@ inline int32_t lastRow() {
   return last < softRaster.area.bottom ? last : softRaster.area.bottom;
 }
 
-// Makes every row the edges may have touched empty again.
+// Makes every row the edges may have touched empty again, after a fill of firstRow()..
+// lastRow() (which empties the rows it draws).
 void endPolygon();
 
 // The edge walks. walkEdge records x only, walkEdgeShaded also the colours, walkEdgeTextured
