@@ -86,8 +86,9 @@ void fillUntextured(uint16_t flat, PixelMode mode) {
       const uint16_t set = direct ? mode.maskSet : 0;
       uint32_t r = c.r, g = c.g, b = c.b;
       for (int32_t k = 0; k < count; ++k) {
-        out[k] = static_cast<uint16_t>(((r >> kFixedShift) & 0x1F) | ((g >> kFixedShift) & 0x3E0) |
-                                       ((b >> kFixedShift) & 0x7C00) | set);
+        // The three channels' integer parts taken where they lie, then moved down at once.
+        const uint32_t packed = (r & 0x001F0000u) | (g & 0x03E00000u) | (b & 0x7C000000u);
+        out[k] = static_cast<uint16_t>((packed >> kFixedShift) | set);
         r += c.dr;
         g += c.dg;
         b += c.db;
