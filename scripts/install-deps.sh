@@ -5,7 +5,7 @@
 set -euo pipefail
 want=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev zlib1g-dev console-data python3)
 if [ "${KESTRINE_DEPS:-all}" != "native" ]; then
-  want+=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth clang libclang-rt-14-dev)
+  want+=(g++-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386 xvfb xauth clang libclang-rt-14-dev)
 fi
 missing=()
 for p in "${want[@]}"; do

@@ -5,6 +5,9 @@ if(TARGET platform_host_files_test)
                  ${CMAKE_SOURCE_DIR}/host/png_writer.cpp ${CMAKE_SOURCE_DIR}/host/demo_stream.cpp
                  ${CMAKE_SOURCE_DIR}/host/bmp_reader.cpp)
   target_include_directories(platform_host_files_test PRIVATE ${CMAKE_SOURCE_DIR}/host)
+  if(WIN32)
+    set(ZLIB_USE_STATIC_LIBS ON)  # libz.a into the program: no zlib1.dll to find under Wine
+  endif()
   find_package(ZLIB)
   if(ZLIB_FOUND)
     target_link_libraries(platform_host_files_test PRIVATE ZLIB::ZLIB)
