@@ -30,8 +30,8 @@ class RegistryTest : public ::testing::Test {
     resetAllState();
   }
   void TearDown() override {
-    std::remove(file.c_str());
-    ::rmdir(dir.c_str());
+    std::error_code ignored;  // whatever a case left there (a .bak, a folder) goes too
+    std::filesystem::remove_all(dir, ignored);
     ::unsetenv("KESTRINE_REGISTRY_FILE");
     resetAllState();
   }
@@ -457,6 +457,7 @@ TEST_F(RegistryTest, ReadOnlyFileIsLeftAlone) {
   for (const std::string& line : debugOutputLines())
     told = told || line.find("read-only; settings not saved") != std::string::npos;
   EXPECT_TRUE(told);
+  ::chmod(file.c_str(), 0644);  // a read-only file cannot be deleted on Windows
 }
 
 TEST_F(RegistryTest, SymbolicLinkIsFollowedAndKept) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,8 +46,8 @@ class SettingsRegistry : public ::testing::Test {
   }
   void TearDown() override {
     platform::reloadRegistry();
-    std::remove(file_.c_str());
-    rmdir(dir_.c_str());
+    std::error_code ignored;  // the file, and a .bak a case left beside it
+    std::filesystem::remove_all(dir_, ignored);
     unsetenv("KESTRINE_REGISTRY_FILE");
   }
 
