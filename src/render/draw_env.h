@@ -47,9 +47,9 @@ extern DrawEnv drawEnv;
 template <int Bits>
 constexpr int16_t signExtend(uint32_t value) {
   static_assert(Bits > 0 && Bits < 16);
-  const uint32_t low = value & ((1u << Bits) - 1);
-  const uint32_t sign = 1u << (Bits - 1);
-  return static_cast<int16_t>(static_cast<uint16_t>((low & sign) ? (low | (0xFFFFu << Bits)) : low));
+  // The field moved to the top of 16 bits, then shifted back down arithmetically.
+  const auto top = static_cast<int16_t>(static_cast<uint16_t>(value << (16 - Bits)));
+  return static_cast<int16_t>(top >> (16 - Bits));
 }
 static_assert(signExtend<12>(0x0800) == -2048 && signExtend<12>(0x07FF) == 2047 &&
               signExtend<12>(0xF7FF) == 2047 && signExtend<11>(0x400) == -1024);

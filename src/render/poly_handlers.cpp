@@ -48,19 +48,8 @@ void counted(uint32_t triangles) {
   gpu.frameDrawn = true;
 }
 
-// Prepares and draws one triangle of the pool; true when something of it was drawn.
-bool drawTriangle(CardVertex* const* list) {
-  const uint32_t n = preparePolygon(list, 3);
-  if (n != 0) drawPolygon(n);
-  return n != 0;
-}
-
 // Both halves of a quad, each prepared anew; true when either was drawn.
-bool drawQuad() {
-  const bool first = drawTriangle(listTri012);
-  const bool second = drawTriangle(listTri123);
-  return first || second;
-}
+bool drawQuad() { return drawTrianglePair(); }
 
 // The modulation colour the software rasterizer uses for a flat textured polygon.
 void setSoftTexColour(uint32_t word0) {
@@ -184,7 +173,7 @@ void primPolyF3(const uint32_t* w) {
   position(1, w[2]);
   position(2, w[3]);
   if (untexturedOffCard(CardShape::kTriangle, w[0], false, [w] { softPolyF3(w[0]); })) return;
-  setupVertices3();
+  setupPolygonVertices<3, 1, false>(w + 1);
   setFlags(false, false, w[0]);
   applyRenderState(1);
   const uint32_t c = renderState.untexturedColour(w[0]);
@@ -201,13 +190,7 @@ void primPolyFT3(const uint32_t* w) {
     flatTexturedStrip(w);
     return;
   }
-  position(0, w[1]);
-  texel(0, w[2]);
-  position(1, w[3]);
-  texel(1, w[4]);
-  position(2, w[5]);
-  texel(2, w[6]);
-  setupVertices3();
+  setupPolygonVertices<3, 2, true>(w + 1);
   setupTexCoords3();
   setFlags(true, false, w[0]);
   takePageAndPalette(w[0], w[4], w[2]);
@@ -225,7 +208,7 @@ void primPolyFT3(const uint32_t* w) {
 void primPolyF4(const uint32_t* w) {
   for (int i = 0; i < 4; ++i) position(i, w[1 + i]);
   if (untexturedOffCard(CardShape::kPolygonQuad, w[0], false, [w] { softPolyF4(w[0]); })) return;
-  setupVertices4();
+  setupPolygonVertices<4, 1, false>(w + 1);
   setFlags(false, false, w[0]);
   applyRenderState(1);
   const uint32_t c = renderState.untexturedColour(w[0]);
@@ -236,11 +219,7 @@ void primPolyF4(const uint32_t* w) {
 
 // 0x2C-0x2F: flat textured quad.
 void primPolyFT4(const uint32_t* w) {
-  for (int i = 0; i < 4; ++i) {
-    position(i, w[1 + 2 * i]);
-    texel(i, w[2 + 2 * i]);
-  }
-  setupVertices4();
+  setupPolygonVertices<4, 2, true>(w + 1);
   const bool correction = activeSettings().textureCorrection != 0;
   if (correction) correctQuadTexture();
   setupTexCoords4();
@@ -265,7 +244,7 @@ void primPolyG3(const uint32_t* w) {
   if (untexturedOffCard(CardShape::kTriangle, w[0], true, [w] { softPolyG3(w[0], w[2], w[4]); })) {
     return;
   }
-  setupVertices3();
+  setupPolygonVertices<3, 2, false>(w + 1);
   setFlags(false, true, w[0]);
   applyRenderState(1);
   for (int i = 0; i < 3; ++i) cardVertices[i].colour = renderState.untexturedColour(w[2 * i]);
@@ -276,13 +255,7 @@ void primPolyG3(const uint32_t* w) {
 
 // 0x34-0x37: Gouraud textured triangle.
 void primPolyGT3(const uint32_t* w) {
-  position(0, w[1]);
-  texel(0, w[2]);
-  position(1, w[4]);
-  texel(1, w[5]);
-  position(2, w[7]);
-  texel(2, w[8]);
-  setupVertices3();
+  setupPolygonVertices<3, 3, true>(w + 1);
   setupTexCoords3();
   if (textureCorrectionUnfiltered()) {
     for (int i = 0; i < 3; ++i) {
@@ -311,7 +284,7 @@ void primPolyG4(const uint32_t* w) {
                         [w] { softPolyG4(w[0], w[2], w[4], w[6]); })) {
     return;
   }
-  setupVertices4();
+  setupPolygonVertices<4, 2, false>(w + 1);
   setFlags(false, true, w[0]);
   applyRenderState(1);
   for (int i = 0; i < 4; ++i) cardVertices[i].colour = renderState.untexturedColour(w[2 * i]);
@@ -321,11 +294,7 @@ void primPolyG4(const uint32_t* w) {
 
 // 0x3C-0x3F: Gouraud textured quad.
 void primPolyGT4(const uint32_t* w) {
-  for (int i = 0; i < 4; ++i) {
-    position(i, w[1 + 3 * i]);
-    texel(i, w[2 + 3 * i]);
-  }
-  setupVertices4();
+  setupPolygonVertices<4, 3, true>(w + 1);
   setupTexCoords4();
   setFlags(true, true, w[0]);
   takePageAndPalette(w[0], w[5], w[2]);

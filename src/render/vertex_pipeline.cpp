@@ -109,6 +109,61 @@ void refreshCardOffset() {
   cardMapping.cardOffsetY = wrap16(int32_t{display.drawOffsetY} - cardMapping.cardOriginY);
 }
 
+template <int N, int Stride, bool Textured>
+void setupPolygonVertices(const uint32_t* first) {
+  static_assert(N == 3 || N == 4);
+  if (gpu.geometryDirty) updateClipWindow(true);
+  const float sx = renderContext.scaleX;
+  const float sy = renderContext.scaleY;
+  const int32_t offsetX = cardMapping.cardOffsetX;
+  const int32_t offsetY = cardMapping.cardOffsetY;
+  int32_t sumX = 0, sumY = 0, sumU = 0, sumV = 0;
+  for (int i = 0; i < N; ++i) {
+    const uint32_t pos = first[Stride * i];
+    const int16_t x = signExtend<12>(pos);
+    const int16_t y = signExtend<12>(pos >> 16);
+    WorkVertex& w = workVertices[i];
+    w.x = x;
+    w.y = y;
+    sumX += x;
+    sumY += y;
+    if constexpr (Textured) {
+      const uint32_t tex = first[Stride * i + 1];
+      const auto u = static_cast<int16_t>(tex & 0xFF);
+      const auto v = static_cast<int16_t>((tex >> 8) & 0xFF);
+      w.u = u;
+      w.v = v;
+      sumU += u;
+      sumV += v;
+    }
+    CardVertex& c = cardVertices[i];
+    c.x = static_cast<float>(int32_t{x} + offsetX) * sx;
+    c.y = static_cast<float>(int32_t{y} + offsetY) * sy;
+  }
+  if constexpr (N == 4) {
+    if constexpr (!Textured) {
+      for (int i = 0; i < 4; ++i) {
+        sumU += workVertices[i].u;
+        sumV += workVertices[i].v;
+      }
+    }
+    WorkVertex& w0 = workVertices[0];
+    w0.centreX = static_cast<int16_t>(sumX / 4);
+    w0.centreY = static_cast<int16_t>(sumY / 4);
+    w0.centreU = static_cast<int16_t>(sumU / 4);
+    w0.centreV = static_cast<int16_t>(sumV / 4);
+  }
+}
+
+template void setupPolygonVertices<3, 1, false>(const uint32_t*);
+template void setupPolygonVertices<3, 2, false>(const uint32_t*);
+template void setupPolygonVertices<3, 2, true>(const uint32_t*);
+template void setupPolygonVertices<3, 3, true>(const uint32_t*);
+template void setupPolygonVertices<4, 1, false>(const uint32_t*);
+template void setupPolygonVertices<4, 2, false>(const uint32_t*);
+template void setupPolygonVertices<4, 2, true>(const uint32_t*);
+template void setupPolygonVertices<4, 3, true>(const uint32_t*);
+
 void setupVertices3() { setupPositions(3); }
 
 void setupVertices4() {
@@ -277,28 +332,14 @@ static uint32_t clipEdge(CardVertex* const* in, CardVertex** out, uint32_t n, ui
   return k;
 }
 
-uint32_t clipPolygon(CardVertex* const* list, uint32_t count) {
-  if (count > kCardVertexCount) count = kCardVertexCount;
-  uint32_t all = 0xF;
-  uint32_t any = 0;
-  if (count == 4) {
-    for (int i = 0; i < 4; ++i) {
-      list[i]->outcode = quadOutcode(*list[i], i);
-      all &= list[i]->outcode;
-      any |= list[i]->outcode;
-    }
-  } else {
-    const CardMapping& m = cardMapping;
-    const float x0 = m.clipX0, y0 = m.clipY0, x1 = m.clipX1, y1 = m.clipY1;
-    for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t code = generalOutcode(*list[i], x0, y0, x1, y1);
-      list[i]->outcode = code;
-      all &= code;
-      any |= code;
-    }
-  }
-  if (count == 0) all = 0;
+namespace {
 
+// The clipping itself, once the outcodes show the polygon crosses an edge of the window.
+uint32_t clipCrossing(CardVertex* const* list, uint32_t count, uint32_t any);
+
+// The polygon wholly outside one edge (culled), wholly inside (drawn as it is) or crossing
+// the window (clipped), from the outcodes of its vertices.
+inline uint32_t classify(CardVertex* const* list, uint32_t count, uint32_t all, uint32_t any) {
   if (all != 0) {
     ++renderStats.triCulled;
     return 0;
@@ -308,7 +349,56 @@ uint32_t clipPolygon(CardVertex* const* list, uint32_t count) {
     clipState.drawList = list;
     return count;
   }
+  return clipCrossing(list, count, any);
+}
 
+// Triangles and four-point polygons, the common cases, with the window bounds in hand.
+inline uint32_t clipTriangle(CardVertex* const* list) {
+  const CardMapping& m = cardMapping;
+  const float x0 = m.clipX0, y0 = m.clipY0, x1 = m.clipX1, y1 = m.clipY1;
+  CardVertex& a = *list[0];
+  CardVertex& b = *list[1];
+  CardVertex& c = *list[2];
+  const uint32_t ca = generalOutcode(a, x0, y0, x1, y1);
+  const uint32_t cb = generalOutcode(b, x0, y0, x1, y1);
+  const uint32_t cc = generalOutcode(c, x0, y0, x1, y1);
+  a.outcode = ca;
+  b.outcode = cb;
+  c.outcode = cc;
+  return classify(list, 3, ca & cb & cc, ca | cb | cc);
+}
+
+inline uint32_t clipQuad(CardVertex* const* list) {
+  uint32_t codes[4];
+  for (int i = 0; i < 4; ++i) codes[i] = quadOutcode(*list[i], i);
+  for (int i = 0; i < 4; ++i) list[i]->outcode = codes[i];
+  return classify(list, 4, codes[0] & codes[1] & codes[2] & codes[3],
+                  codes[0] | codes[1] | codes[2] | codes[3]);
+}
+
+}  // namespace
+
+uint32_t clipPolygon(CardVertex* const* list, uint32_t count) {
+  if (count == 3) return clipTriangle(list);
+  if (count == 4) return clipQuad(list);
+  if (count > kCardVertexCount) count = kCardVertexCount;
+  uint32_t all = 0xF;
+  uint32_t any = 0;
+  const CardMapping& m = cardMapping;
+  const float x0 = m.clipX0, y0 = m.clipY0, x1 = m.clipX1, y1 = m.clipY1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t code = generalOutcode(*list[i], x0, y0, x1, y1);
+    list[i]->outcode = code;
+    all &= code;
+    any |= code;
+  }
+  if (count == 0) all = 0;
+  return classify(list, count, all, any);
+}
+
+namespace {
+
+uint32_t clipCrossing(CardVertex* const* list, uint32_t count, uint32_t any) {
   ++renderStats.triClipped;
   clipState.nextClipVertex = kFirstClipVertex;
   CardVertex* const* input = list;
@@ -329,12 +419,48 @@ uint32_t clipPolygon(CardVertex* const* list, uint32_t count) {
   return n;
 }
 
+}  // namespace
+
 uint32_t preparePolygon(CardVertex* const* list, uint32_t count) {
   if (activeSettings().maskBitEmulation) {
     const uint32_t n = count < kCardVertexCount ? count : kCardVertexCount;
     for (uint32_t i = 0; i < n; ++i) list[i]->z = drawEnv.maskDepth;
   }
   return clipPolygon(list, count);
+}
+
+bool drawTrianglePair() {
+  const Settings& settings = activeSettings();
+  const uint8_t mode = settings.polygonMode;
+  // Filled polygons whose four points all lie inside the window: neither half needs the
+  // clipper, and outlines (which move the points they outline) are not drawn.
+  if (mode != setting::kPolyWire && mode != setting::kPolyTexturedWire) {
+    CardVertexPool& c = cardVertices;
+    const CardMapping& m = cardMapping;
+    const float x0 = m.clipX0, y0 = m.clipY0, x1 = m.clipX1, y1 = m.clipY1;
+    // Outcode 0 for every point, tested without branches.
+    bool outside = false;
+    for (int i = 0; i < 4; ++i) {
+      outside |= (c[i].x < x0) | (c[i].x >= x1) | (c[i].y < y0) | (c[i].y >= y1);
+    }
+    if (!outside) {
+      const float depth = drawEnv.maskDepth;
+      for (int i = 0; i < 4; ++i) {
+        if (settings.maskBitEmulation) c[i].z = depth;
+        c[i].outcode = 0;
+      }
+      renderStats.triUnclipped += 2;
+      glide.grDrawVertexArray(GR_POLYGON, 3, const_cast<CardVertex**>(listTri012));
+      clipState.drawList = listTri123;
+      glide.grDrawVertexArray(GR_POLYGON, 3, const_cast<CardVertex**>(listTri123));
+      return true;
+    }
+  }
+  const uint32_t first = preparePolygon(listTri012, 3);
+  if (first != 0) drawPolygon(first);
+  const uint32_t second = preparePolygon(listTri123, 3);
+  if (second != 0) drawPolygon(second);
+  return first != 0 || second != 0;
 }
 
 void drawPolygon(uint32_t count) {

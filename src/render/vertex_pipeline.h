@@ -120,6 +120,13 @@ extern RenderStats renderStats;
 void setupVertices3();
 void setupVertices4();
 
+// Fills working vertices 0..N-1 from a polygon command and runs setupVertices3/4 on them:
+// point i's position word is first[Stride * i]; a textured polygon's texel word (u bits 0-7,
+// v bits 8-15) follows its position word. Made for N 3 or 4 with the strides and texturing
+// of the eight polygon commands.
+template <int N, int Stride, bool Textured>
+void setupPolygonVertices(const uint32_t* first);
+
 // cardOffsetX/Y = drawOffsetX/Y - cardOriginX/Y (16-bit): the one place the card-relative
 // offset is computed, called whenever the drawing offset or the card origin changes.
 void refreshCardOffset();
@@ -134,6 +141,10 @@ uint32_t preparePolygon(CardVertex* const* list, uint32_t count);
 
 // Sends `clipState.drawList` with `count` vertices as "Polygon Mode" asks.
 void drawPolygon(uint32_t count);
+
+// The two halves (v0, v1, v2) and (v1, v2, v3) of card vertices 0-3, each prepared and drawn
+// as preparePolygon and drawPolygon do it; true when either was drawn.
+bool drawTrianglePair();
 
 // How the clipper takes the working vertices: a triangle (0-2), a polygon quad as its two
 // triangles (0-2 and 1-3), an upright rectangle with the quad rule, its corners 0 top-left,

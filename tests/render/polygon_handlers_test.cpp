@@ -360,6 +360,56 @@ TEST_F(DrawTest, LikePrimitivesMakeNoStateCallsAndAModeChangeMakesThem) {
                                       "grAlphaBlendFunction(4, 4, 4, 0)"}));
 }
 
+// Each half of a four-point polygon is clipped by the triangle rule: a point on the right or
+// bottom edge of the window (x 320 or y 240 here) is outside, one on the left or top edge
+// inside. A half that needs clipping reaches the card with the points the clipper made.
+TEST_F(DrawTest, HalvesOfFourPointPolygonsAreClippedByTheTriangleRule) {
+  struct Case {
+    const char* name;
+    int x0, y0, x1, y1;  // corners (x0, y0) (x1, y0) (x0, y1) (x1, y1)
+    std::vector<size_t> points;  // of each polygon sent
+    uint32_t unclipped, clipped;
+  } cases[] = {
+      {"inside, on the left and top edges", 0, 0, 319, 239, {3, 3}, 2, 0},
+      {"on the right edge", 200, 10, 320, 50, {4, 3}, 0, 2},
+      {"on the bottom edge", 10, 200, 50, 240, {4, 3}, 0, 2},
+      {"across the left edge", -10, 10, 50, 50, {3, 4}, 0, 2},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t code : {0x28FFFFFFu, 0x2C808080u}) {
+      SCOPED_TRACE(std::string(c.name) + (code == 0x28FFFFFFu ? " F4" : " FT4"));
+      SetUp();
+      if (code == 0x28FFFFFFu) {
+        send({code, xy(c.x0, c.y0), xy(c.x1, c.y0), xy(c.x0, c.y1), xy(c.x1, c.y1)});
+      } else {
+        send({code, xy(c.x0, c.y0), uv(0, 0), xy(c.x1, c.y0), uv(63, 0, kPage15), xy(c.x0, c.y1),
+              uv(0, 63), xy(c.x1, c.y1), uv(63, 63)});
+      }
+      std::vector<size_t> points;
+      for (const auto& poly : polygons()) points.push_back(poly.size());
+      EXPECT_EQ(points, c.points);
+      EXPECT_EQ(renderStats.triUnclipped, c.unclipped);
+      EXPECT_EQ(renderStats.triClipped, c.clipped);
+    }
+  }
+}
+
+// With mask emulation every point of both halves is drawn at the mask depth, clipped or not.
+TEST_F(DrawTest, FourPointPolygonsTakeTheMaskDepth) {
+  activeSettings().maskBitEmulation = 1;
+  send({0xE6000001u});  // drawn pixels get the mask bit
+  send({0x28FFFFFF, xy(10, 10), xy(50, 10), xy(10, 50), xy(50, 50)});
+  send({0x2C808080, xy(-10, 10), uv(0, 0), xy(50, 10), uv(63, 0, kPage15), xy(-10, 50),
+        uv(0, 63), xy(50, 50), uv(63, 63)});
+  const auto draws = rec.callsNamed("grDrawVertexArray");
+  ASSERT_EQ(draws.size(), 4u);
+  for (const GlideCall& call : draws) {
+    for (size_t i = 0; i < call.vertices.size(); ++i)
+      EXPECT_EQ(call.vertexAs<CardVertex>(i).z, 65535.0f);
+  }
+  activeSettings().maskBitEmulation = 0;
+}
+
 // Bad coordinates are data: every vertex lands in the pool, clipped or culled, and nothing
 // outside the pool or VRAM is touched (the sanitizers watch).
 TEST_F(DrawTest, ExtremePositionsAreClippedOrCulled) {
