@@ -3,6 +3,9 @@
 // card-specific combine calls are not cached.
 #include "render/render_state.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "gpu/gpu_state.h"
 #include "glide/glide3.h"
 #include "glide/glide_binding.h"
@@ -15,12 +18,6 @@ RenderState renderState;
 RenderStateCache renderCache;
 
 namespace {
-
-uint32_t channel(uint32_t word, int shift) { return (word >> shift) & 0xFF; }
-
-uint32_t pack(uint32_t r, uint32_t g, uint32_t b) { return (r << 16) | (g << 8) | b; }
-
-uint32_t doubled(uint32_t c) { return c >= 128 ? 255 : c * 2; }
 
 // Alpha combines (function, factor, local, other, invert).
 void alphaTexture() {
@@ -272,16 +269,23 @@ void applyBlendFunction(BlendFunction b) {
 
 }  // namespace
 
-uint32_t colourNormal(uint32_t word) {
-  return pack(channel(word, 0), channel(word, 8), channel(word, 16));
+// The conversions work on the three channels at once: `inPlace` reverses their order, so
+// that the channel of bits 0-7 lands in bits 16-23.
+namespace {
+uint32_t inPlace(uint32_t channels) {
+  return (channels & 0xFFu) << 16 | (channels & 0xFF00u) | (channels >> 16 & 0xFFu);
 }
+}  // namespace
 
-uint32_t colourHalf(uint32_t word) {
-  return pack(channel(word, 0) >> 1, channel(word, 8) >> 1, channel(word, 16) >> 1);
-}
+uint32_t colourNormal(uint32_t word) { return inPlace(word); }
+
+uint32_t colourHalf(uint32_t word) { return inPlace(word >> 1 & 0x7F7F7Fu); }
 
 uint32_t colourDouble(uint32_t word) {
-  return pack(doubled(channel(word, 0)), doubled(channel(word, 8)), doubled(channel(word, 16)));
+  // Channels of 128 and more saturate: their top bit spread over the whole channel.
+  const uint32_t high = word & 0x808080u;
+  const uint32_t saturated = (high >> 7) * 0xFFu;
+  return inPlace((word & 0x7F7F7Fu) << 1 | saturated);
 }
 
 uint8_t effectiveDrawMethod() {
@@ -332,6 +336,36 @@ void applyTextureFilter() {
   }
 }
 
+namespace {
+
+using StateKey = RenderStateCache::Key;
+
+// Everything applyRenderState decides from: the pass, the primitive's flags as the handler
+// set them, the conversions in place, the drawing environment, the card, and the settings
+// (the leading bytes of the record, which hold every setting involved and a few more).
+static_assert(offsetof(Settings, bilinearFiltering) < sizeof(StateKey::settings) &&
+              offsetof(Settings, textureWindows) < sizeof(StateKey::settings) &&
+              offsetof(Settings, drawMethod) < sizeof(StateKey::settings) &&
+              offsetof(Settings, alphaBlendingMode) < sizeof(StateKey::settings) &&
+              offsetof(Settings, bansheeCode) < sizeof(StateKey::settings) &&
+              sizeof(Settings) >= sizeof(StateKey::settings));
+
+StateKey stateKeyOf(uint32_t pass, const Settings& settings) {
+  const RenderState& rs = renderState;
+  StateKey key;
+  std::memcpy(key.settings, &settings, sizeof key.settings);
+  key.pass = pass;
+  key.environment = uint32_t{drawEnv.semiMode} | uint32_t{drawEnv.texDepth} << 16;
+  key.flags = uint32_t{rs.primTextured} | uint32_t{rs.primRaw} << 1 | uint32_t{rs.primSemi} << 2 |
+              uint32_t{rs.primSprite} << 3 | uint32_t{rs.halfColour} << 4 |
+              uint32_t{display.textureWindowOn} << 5 | uint32_t{texMemory.refused} << 6 |
+              uint32_t{drawEnv.ditherOn} << 7 | uint32_t{glideExtensions.combine} << 8 |
+              uint32_t{renderContext.cardIsBanshee} << 9 | uint32_t{rs.lastDrawMethod} << 16;
+  return key;
+}
+
+}  // namespace
+
 void resetRenderStateCache() { renderCache = RenderStateCache{}; }
 
 void setPrimitiveFlags(uint32_t word0) {
@@ -339,7 +373,10 @@ void setPrimitiveFlags(uint32_t word0) {
   renderState.primSemi = (word0 & (1u << 25)) != 0;
 }
 
-void applyBlend(uint32_t pass) {
+namespace {
+
+// applyBlend; returns whether the row used is one the cache keeps.
+bool blendStep(uint32_t pass) {
   RenderState& rs = renderState;
   RenderStateCache& cache = renderCache;
   const uint32_t mode = drawEnv.semiMode & 3;
@@ -368,9 +405,19 @@ void applyBlend(uint32_t pass) {
   // marks the cache as stale then; recording pass 0 makes the next primitive apply its own.
   cache.lastPass = (rs.secondPass && rs.primTextured) ? 0 : pass;
   cache.lastSemiMode = mode;
+  return rule.cached;
 }
 
-void applyRenderState(uint32_t pass) {
+}  // namespace
+
+void applyBlend(uint32_t pass) {
+  renderCache.steady = false;
+  blendStep(pass);
+}
+
+namespace {
+
+[[gnu::noinline]] void applyChangedRenderState(uint32_t pass, const StateKey& key) {
   RenderState& rs = renderState;
   RenderStateCache& cache = renderCache;
   const Settings& settings = activeSettings();
@@ -417,7 +464,29 @@ void applyRenderState(uint32_t pass) {
   }
   rs.alphaTestMode = alphaTest;
 
-  applyBlend(pass);
+  const bool cachedRow = blendStep(pass);
   applyAlphaTest();
   applyColourCombine();
+  cache.steady = cachedRow && cache.lastPass == pass;
+  cache.steadyKey = key;
+  cache.steadyTextured = rs.primTextured;
+  cache.steadySemi = rs.primSemi;
+  cache.steadySecondPass = rs.secondPass;
+  cache.steadyAlphaTest = rs.alphaTestMode;
+}
+
+}  // namespace
+
+void applyRenderState(uint32_t pass) {
+  const StateKey key = stateKeyOf(pass, activeSettings());
+  const RenderStateCache& cache = renderCache;
+  if (cache.steady && cache.steadyKey == key) {
+    RenderState& rs = renderState;
+    rs.primTextured = cache.steadyTextured;
+    rs.primSemi = cache.steadySemi;
+    rs.secondPass = cache.steadySecondPass;
+    rs.alphaTestMode = cache.steadyAlphaTest;
+    return;
+  }
+  applyChangedRenderState(pass, key);
 }

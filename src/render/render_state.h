@@ -56,6 +56,23 @@ struct RenderStateCache {
   std::optional<AlphaTestMode> lastAlphaTest;
   bool lastHalfColour = false;
   bool lastDither = false;
+
+  // What applyRenderState decided from last time, and its outcome, kept while the card was
+  // left in a state the same primitive finds unchanged (a cached blend row, the pass
+  // recorded): the same key again makes no Glide call and gives the same flags.
+  struct Key {
+    uint64_t settings[3] = {};  // the leading bytes of the settings record
+    uint32_t pass = 0;
+    uint32_t environment = 0;   // semi-transparency mode, texture depth
+    uint32_t flags = 0;         // primitive flags, conversions, window, texture memory, card
+    bool operator==(const Key&) const = default;
+  };
+  bool steady = false;
+  Key steadyKey;
+  bool steadyTextured = false;
+  bool steadySemi = false;
+  bool steadySecondPass = false;
+  AlphaTestMode steadyAlphaTest = AlphaTestMode::kColourKey;
 };
 extern RenderStateCache renderCache;
 

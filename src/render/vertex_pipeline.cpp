@@ -2,6 +2,10 @@
 #include "render/vertex_pipeline.h"
 #include "render/clipper_test_seam.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "gpu/gpu_state.h"
 #include "glide/glide3.h"
 #include "glide/glide_binding.h"
@@ -109,6 +113,20 @@ void refreshCardOffset() {
   cardMapping.cardOffsetY = wrap16(int32_t{display.drawOffsetY} - cardMapping.cardOriginY);
 }
 
+namespace {
+
+static_assert(offsetof(WorkVertex, x) == 0 && offsetof(WorkVertex, y) == 2 &&
+              offsetof(WorkVertex, u) == 4 && offsetof(WorkVertex, v) == 6);
+static_assert(std::endian::native == std::endian::little);
+
+inline void storeXYUV(WorkVertex& w, int16_t x, int16_t y, int16_t u, int16_t v) {
+  const uint64_t fields = uint64_t{uint16_t(x)} | uint64_t{uint16_t(y)} << 16 |
+                          uint64_t{uint16_t(u)} << 32 | uint64_t{uint16_t(v)} << 48;
+  std::memcpy(static_cast<void*>(&w), &fields, sizeof fields);
+}
+
+}  // namespace
+
 template <int N, int Stride, bool Textured>
 void setupPolygonVertices(const uint32_t* first) {
   static_assert(N == 3 || N == 4);
@@ -123,18 +141,20 @@ void setupPolygonVertices(const uint32_t* first) {
     const int16_t x = signExtend<12>(pos);
     const int16_t y = signExtend<12>(pos >> 16);
     WorkVertex& w = workVertices[i];
-    w.x = x;
-    w.y = y;
     sumX += x;
     sumY += y;
     if constexpr (Textured) {
       const uint32_t tex = first[Stride * i + 1];
       const auto u = static_cast<int16_t>(tex & 0xFF);
       const auto v = static_cast<int16_t>((tex >> 8) & 0xFF);
-      w.u = u;
-      w.v = v;
+      // x, y, u and v in one store (field by field the compiler shuffles the four points
+      // through vector registers at a cost).
+      storeXYUV(w, x, y, u, v);
       sumU += u;
       sumV += v;
+    } else {
+      w.x = x;
+      w.y = y;
     }
     CardVertex& c = cardVertices[i];
     c.x = static_cast<float>(int32_t{x} + offsetX) * sx;

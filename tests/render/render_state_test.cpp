@@ -503,6 +503,86 @@ TEST_F(RenderStateTest, ResetMakesTheNextPrimitiveApplyEverything) {
                                 "grAlphaTestFunction(7)", "grColorCombine(3, 1, 0, 1, 0)"}));
 }
 
+// A run of like primitives settles into making no call; whatever changes after it is applied
+// exactly as it is after a single primitive: the same calls, the same flags and conversions.
+TEST_F(RenderStateTest, AChangeAfterARunOfLikePrimitivesIsAppliedAsAfterOne) {
+  struct Change {
+    const char* name;
+    void (*apply)();
+    uint32_t pass = 1;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"semi-transparency mode", [] { drawEnv.semiMode = uint16_t((drawEnv.semiMode + 1) & 3); }},
+      {"mode 2", [] { drawEnv.semiMode = 2; }},
+      {"texture depth", [] { drawEnv.texDepth = drawEnv.texDepth == 1 ? 2 : 1; }},
+      {"dither", [] { drawEnv.ditherOn = !drawEnv.ditherOn; }},
+      {"textured", [] { renderState.primTextured = !renderState.primTextured; }},
+      {"raw", [] { renderState.primRaw = !renderState.primRaw; }},
+      {"semi", [] { renderState.primSemi = !renderState.primSemi; }},
+      {"sprite", [] {
+         renderState.primSprite = !renderState.primSprite;
+         activeSettings().bilinearFiltering = setting::kBilinearNoSprites;
+       }},
+      {"draw method Dim", [] { activeSettings().drawMethod = setting::kDrawDim; }},
+      {"draw method MultiPass", [] { activeSettings().drawMethod = setting::kDrawMultiPass; }},
+      {"draw method VSA-100", [] { activeSettings().drawMethod = setting::kDrawVsa100; }},
+      {"alpha blending Basic", [] { activeSettings().alphaBlendingMode = setting::kAlphaBasic; }},
+      {"alpha blending Disabled", [] { activeSettings().alphaBlendingMode = setting::kAlphaDisabled; }},
+      {"bilinear filtering", [] { activeSettings().bilinearFiltering = 1; }},
+      {"faked window", [] {
+         activeSettings().textureWindows = setting::kTexWindowFaked;
+         display.textureWindowOn = true;
+       }},
+      {"texture memory refused", [] { texMemory.refused = true; }},
+      {"combine extension", [] { glideExtensions.combine = true; }},
+      {"Banshee card", [] { renderContext.cardIsBanshee = true; }},
+      {"second pass", [] {}, 2},
+  };
+  const Prim bases[] = {
+      {true, false, false, false, 0, 1},  // modulated 8-bit texture, opaque
+      {true, false, true, false, 1, 1},   // semi-transparent textured, B + F
+      {false, false, true, false, 0, 2},  // semi-transparent untextured, B/2 + F/2
+      {true, true, true, false, 3, 2},    // raw 15-bit texture, B + F/4
+  };
+  struct Outcome {
+    Texts calls;
+    bool textured, semi, secondPass, halfColour;
+    AlphaTestMode alphaTest;
+    ColourConversion textureColour, untexturedColour;
+  };
+  // `runs` like primitives, then the changed one.
+  auto outcomeAfter = [&](const Prim& base, const Change& change, int runs) {
+    SetUp();
+    for (int i = 0; i < runs; ++i) {
+      setUp(base);
+      applyRenderState(1);
+    }
+    rec.clear();
+    setUp(base);
+    change.apply();
+    applyRenderState(change.pass);
+    const RenderState& rs = renderState;
+    return Outcome{rec.texts(),   rs.primTextured,  rs.primSemi,      rs.secondPass,
+                   rs.halfColour, rs.alphaTestMode, rs.texturedColour, rs.untexturedColour};
+  };
+  for (size_t b = 0; b < std::size(bases); ++b) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string("base ") + std::to_string(b) + ", " + change.name);
+      const Outcome once = outcomeAfter(bases[b], change, 1);
+      const Outcome run = outcomeAfter(bases[b], change, 4);
+      EXPECT_EQ(run.calls, once.calls);
+      EXPECT_EQ(run.textured, once.textured);
+      EXPECT_EQ(run.semi, once.semi);
+      EXPECT_EQ(run.secondPass, once.secondPass);
+      EXPECT_EQ(run.halfColour, once.halfColour);
+      EXPECT_EQ(run.alphaTest, once.alphaTest);
+      EXPECT_EQ(run.textureColour, once.textureColour);
+      EXPECT_EQ(run.untexturedColour, once.untexturedColour);
+    }
+  }
+}
+
 TEST_F(RenderStateTest, ColourConversions) {
   struct Case {
     uint32_t word, normal, half, twice;
