@@ -92,7 +92,7 @@ void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllo
   const int16_t uRight = drawEnv.rectFlipX ? add16(r.rectU, -r.rectW) : add16(r.rectU, r.rectW);
   const int16_t vBottom = add16(r.rectV, r.rectH);
   rectangleCorners();
-  setupVertices4();
+  setupRectangle4();
   WorkVertices& wv = workVertices;
   wv[0].u = wv[3].u = r.rectU;
   wv[1].u = wv[2].u = uRight;
@@ -125,7 +125,7 @@ void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllo
 // Tile set-up shared by the fixed and the given sizes: corners, flags, state, colour.
 uint32_t prepareTile(uint32_t word0) {
   rectangleCorners();
-  setupVertices4();
+  setupRectangle4();
   setFlags(false, false, word0);
   applyRenderState(1);
   const uint32_t c = renderState.tileColour(word0);

@@ -184,6 +184,41 @@ template void setupPolygonVertices<4, 2, false>(const uint32_t*);
 template void setupPolygonVertices<4, 2, true>(const uint32_t*);
 template void setupPolygonVertices<4, 3, true>(const uint32_t*);
 
+void setupRectangle4() {
+  if (gpu.geometryDirty) updateClipWindow(true);
+  WorkVertices& w = workVertices;
+  const int16_t left = signExtend<12>(static_cast<uint16_t>(w[0].x));
+  const int16_t top = signExtend<12>(static_cast<uint16_t>(w[0].y));
+  const int16_t right = signExtend<12>(static_cast<uint16_t>(w[2].x));
+  const int16_t bottom = signExtend<12>(static_cast<uint16_t>(w[2].y));
+  w[0].x = w[3].x = left;
+  w[1].x = w[2].x = right;
+  w[0].y = w[1].y = top;
+  w[2].y = w[3].y = bottom;
+  const float sx = renderContext.scaleX;
+  const float sy = renderContext.scaleY;
+  const CardMapping& m = cardMapping;
+  const float x0 = static_cast<float>(int32_t{left} + m.cardOffsetX) * sx;
+  const float x1 = static_cast<float>(int32_t{right} + m.cardOffsetX) * sx;
+  const float y0 = static_cast<float>(int32_t{top} + m.cardOffsetY) * sy;
+  const float y1 = static_cast<float>(int32_t{bottom} + m.cardOffsetY) * sy;
+  CardVertexPool& c = cardVertices;
+  c[0].x = c[3].x = x0;
+  c[1].x = c[2].x = x1;
+  c[0].y = c[1].y = y0;
+  c[2].y = c[3].y = y1;
+  int32_t su = 0, sv = 0;
+  for (int i = 0; i < 4; ++i) {
+    su += w[i].u;
+    sv += w[i].v;
+  }
+  WorkVertex& w0 = w[0];
+  w0.centreX = static_cast<int16_t>((2 * int32_t{left} + 2 * int32_t{right}) / 4);
+  w0.centreY = static_cast<int16_t>((2 * int32_t{top} + 2 * int32_t{bottom}) / 4);
+  w0.centreU = static_cast<int16_t>(su / 4);
+  w0.centreV = static_cast<int16_t>(sv / 4);
+}
+
 void setupVertices3() { setupPositions(3); }
 
 void setupVertices4() {
@@ -389,6 +424,23 @@ inline uint32_t clipTriangle(CardVertex* const* list) {
 }
 
 inline uint32_t clipQuad(CardVertex* const* list) {
+  // Every corner inside by its own rule (outcode 0 for all four), tested without branches.
+  {
+    const CardMapping& m = cardMapping;
+    const float x0 = m.clipX0, y0 = m.clipY0, x1 = m.clipX1, y1 = m.clipY1;
+    const CardVertex& a = *list[0];
+    const CardVertex& b = *list[1];
+    const CardVertex& c = *list[2];
+    const CardVertex& d = *list[3];
+    const bool outside = (a.x < x0) | (a.x >= x1) | (a.y < y0) | (a.y >= y1) |   //
+                         (b.x <= x0) | (b.x > x1) | (b.y < y0) | (b.y >= y1) |  //
+                         (c.x <= x0) | (c.x > x1) | (c.y <= y0) | (c.y > y1) |  //
+                         (d.x < x0) | (d.x >= x1) | (d.y <= y0) | (d.y > y1);
+    if (!outside) {
+      for (int i = 0; i < 4; ++i) list[i]->outcode = 0;
+      return classify(list, 4, 0, 0);
+    }
+  }
   uint32_t codes[4];
   for (int i = 0; i < 4; ++i) codes[i] = quadOutcode(*list[i], i);
   for (int i = 0; i < 4; ++i) list[i]->outcode = codes[i];

@@ -120,6 +120,11 @@ extern RenderStats renderStats;
 void setupVertices3();
 void setupVertices4();
 
+// setupVertices4 for an upright rectangle: working vertices 0-3 at its corners top-left,
+// top-right, bottom-right, bottom-left (the positions of 1 and 3 are those of 0 and 2), each
+// position worked out once.
+void setupRectangle4();
+
 // Fills working vertices 0..N-1 from a polygon command and runs setupVertices3/4 on them:
 // point i's position word is first[Stride * i]; a textured polygon's texel word (u bits 0-7,
 // v bits 8-15) follows its position word. Made for N 3 or 4 with the strides and texturing

@@ -57,6 +57,44 @@ TEST_F(DrawTest, RectanglesAreQuadsInOutlineOrder) {
   }
 }
 
+// Rectangles are clipped by the quad rule: one ending exactly on the right or bottom edge of
+// the window (x 320, y 240 here) or starting on its left or top edge is drawn whole; one
+// reaching a pixel beyond is clipped, one starting on the right or bottom edge culled.
+TEST_F(DrawTest, RectanglesOnTheWindowEdgesAreClippedByTheQuadRule) {
+  struct Case {
+    const char* name;
+    int x, y, w, h;
+    uint32_t unclipped, clipped;
+  } cases[] = {
+      {"ending on the right edge", 300, 10, 20, 20, 1, 0},
+      {"ending on the bottom edge", 10, 220, 20, 20, 1, 0},
+      {"ending on the bottom right corner", 300, 220, 20, 20, 1, 0},
+      {"starting on the top left corner", 0, 0, 20, 20, 1, 0},
+      {"a pixel past the right edge", 301, 10, 20, 20, 0, 1},
+      {"a pixel past the bottom edge", 10, 221, 20, 20, 0, 1},
+      {"a pixel left of the left edge", -1, 10, 20, 20, 0, 1},
+      {"a pixel above the top edge", 10, -1, 20, 20, 0, 1},
+      {"starting on the right edge", 320, 10, 10, 10, 0, 0},
+      {"starting on the bottom edge", 10, 240, 10, 10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t code : {0x64808080u, 0x60808080u}) {
+      SCOPED_TRACE(std::string(c.name) + (code == 0x64808080u ? " sprite" : " tile"));
+      SetUp();
+      const uint32_t size = uint32_t(c.w) | uint32_t(c.h) << 16;
+      if (code == 0x64808080u)
+        send({code, xy(c.x, c.y), uv(0, 0), size});
+      else
+        send({code, xy(c.x, c.y), size});
+      EXPECT_EQ(renderStats.triUnclipped, c.unclipped);
+      EXPECT_EQ(renderStats.triClipped, c.clipped);
+      const Polys p = polygons();
+      ASSERT_EQ(p.size(), c.unclipped + c.clipped);
+      if (c.unclipped != 0) EXPECT_EQ(p[0].size(), 4u);
+    }
+  }
+}
+
 TEST_F(DrawTest, SpritesMirrorWithThePageFlipBitAndUseTheCurrentPalette) {
   send({0xE1001000u});  // x-flip
   send({0x7C808080, xy(10, 20), uv(32, 8, 0x4321)});
