@@ -72,8 +72,7 @@ void decodeTexturePage(uint16_t field) {
   drawEnv.semiMode = texpage::semiMode(field);
   drawEnv.ditherOn = texpage::dither(field);
   drawEnv.rectFlipX = texpage::flipX(field);
-  drawEnv.texPageNumber =
-      static_cast<uint16_t>(drawEnv.texPageY / 16 + drawEnv.texPageX / 64);
+  drawEnv.texPageNumber = static_cast<uint16_t>(field & 0x1F);  // pageY / 16 + pageX / 64
   uint32_t& status = statusWord();
   status = (status & ~0x7FFu) | (field & 0x7FFu);
 }

@@ -143,26 +143,31 @@ void convertPalette(uint16_t clut, AlphaTestMode mode, int firstEntry, int count
   }
 }
 
-void makePaletteCurrent(int depth, int page) {
-  if (depth == kDepth15) return;
-  const uint16_t clut = drawEnv.currentClut;
-  const PaletteRecord wanted{clut, static_cast<uint16_t>(renderState.alphaTestMode)};
+// Converts and downloads the palette `wanted` names, which the table does not hold.
+void loadPalette(int depth, int page, PaletteRecord wanted) {
+  const uint16_t clut = wanted.clut;
   if (depth == kDepth4) {
     const int j = page & 15;
-    if (texCache.paletteSlots[j] == wanted) return;
     texCache.paletteSlots[j] = wanted;
     texCache.palette8Record = PaletteRecord{};
     convertPalette(clut, renderState.alphaTestMode, 16 * j, 16);
     glide.grTexDownloadTablePartial(paletteTableType(), texCache.paletteTable, 16 * j, 16 * j + 15);
     ++texStats.statPalLoaded[0];
   } else {
-    if (texCache.palette8Record == wanted) return;
     texCache.palette8Record = wanted;
     for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
     convertPalette(clut, renderState.alphaTestMode, 0, 256);
     glide.grTexDownloadTable(paletteTableType(), texCache.paletteTable);
     ++texStats.statPalLoaded[1];
   }
+}
+
+inline void makePaletteCurrent(int depth, int page) {
+  if (depth == kDepth15) return;
+  const PaletteRecord wanted{drawEnv.currentClut, static_cast<uint16_t>(renderState.alphaTestMode)};
+  const PaletteRecord& held = depth == kDepth4 ? texCache.paletteSlots[page & 15] : texCache.palette8Record;
+  if (held == wanted) return;
+  loadPalette(depth, page, wanted);
 }
 
 // --- Texture windows --------------------------------------------------------------------
