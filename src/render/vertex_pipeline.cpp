@@ -432,11 +432,12 @@ inline uint32_t clipQuad(CardVertex* const* list) {
     const CardVertex& b = *list[1];
     const CardVertex& c = *list[2];
     const CardVertex& d = *list[3];
-    const bool outside = (a.x < x0) | (a.x >= x1) | (a.y < y0) | (a.y >= y1) |   //
-                         (b.x <= x0) | (b.x > x1) | (b.y < y0) | (b.y >= y1) |  //
-                         (c.x <= x0) | (c.x > x1) | (c.y <= y0) | (c.y > y1) |  //
-                         (d.x < x0) | (d.x >= x1) | (d.y <= y0) | (d.y > y1);
-    if (!outside) {
+    const uint32_t outside =
+        uint32_t{a.x < x0} | uint32_t{a.x >= x1} | uint32_t{a.y < y0} | uint32_t{a.y >= y1} |
+        uint32_t{b.x <= x0} | uint32_t{b.x > x1} | uint32_t{b.y < y0} | uint32_t{b.y >= y1} |
+        uint32_t{c.x <= x0} | uint32_t{c.x > x1} | uint32_t{c.y <= y0} | uint32_t{c.y > y1} |
+        uint32_t{d.x < x0} | uint32_t{d.x >= x1} | uint32_t{d.y <= y0} | uint32_t{d.y > y1};
+    if (outside == 0) {
       for (int i = 0; i < 4; ++i) list[i]->outcode = 0;
       return classify(list, 4, 0, 0);
     }
@@ -511,11 +512,12 @@ bool drawTrianglePair() {
     const CardMapping& m = cardMapping;
     const float x0 = m.clipX0, y0 = m.clipY0, x1 = m.clipX1, y1 = m.clipY1;
     // Outcode 0 for every point, tested without branches.
-    bool outside = false;
+    uint32_t outside = 0;
     for (int i = 0; i < 4; ++i) {
-      outside |= (c[i].x < x0) | (c[i].x >= x1) | (c[i].y < y0) | (c[i].y >= y1);
+      outside |= uint32_t{c[i].x < x0} | uint32_t{c[i].x >= x1} | uint32_t{c[i].y < y0} |
+                 uint32_t{c[i].y >= y1};
     }
-    if (!outside) {
+    if (outside == 0) {
       const float depth = drawEnv.maskDepth;
       for (int i = 0; i < 4; ++i) {
         if (settings.maskBitEmulation) c[i].z = depth;

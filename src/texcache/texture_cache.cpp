@@ -107,12 +107,11 @@ void loadRows(int depth, int page, int32_t block, int r0, int r1) {
   ++texStats.statPaged[depth];
 }
 
-// Brings the loaded rows of the page in `block` up to cover rows a..b (a <= b), keeping
-// them one unbroken range.
-void ensureRows(int depth, int page, int32_t block, int a, int b) {
+// Loads what rows a..b (a <= b) add to the loaded rows of the page in `block`, keeping them
+// one unbroken range.
+[[gnu::noinline]] void extendRows(int depth, int page, int32_t block, int a, int b) {
   BlockRecord& rec = texMemory.blockRecords[block];
   const int first = rec.firstRow, last = rec.lastRow;
-  if (first <= a && b <= last) return;
   if (last < first) {
     loadRows(depth, page, block, a, b);
     rec.firstRow = int16_t(a);
@@ -129,6 +128,13 @@ void ensureRows(int depth, int page, int32_t block, int a, int b) {
     loadRows(depth, page, block, last, b);
     rec.lastRow = int16_t(b);
   }
+}
+
+// Brings the loaded rows of the page in `block` up to cover rows a..b (a <= b).
+inline void ensureRows(int depth, int page, int32_t block, int a, int b) {
+  const BlockRecord& rec = texMemory.blockRecords[block];
+  if (rec.firstRow <= a && b <= rec.lastRow) return;
+  extendRows(depth, page, block, a, b);
 }
 
 // --- Palettes ---------------------------------------------------------------------------
