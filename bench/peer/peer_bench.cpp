@@ -1,8 +1,8 @@
 // Off-screen drawing against a peer: the same GP0 stream of each scene replayed into
 // Kestrine and into a second PSEmu-interface GPU plugin that draws in software (the peer),
 // side by side in one run. Google Benchmark reports each plugin's rate per scene; a summary
-// after the runs gives both times per replay, the ratio and how much of VRAM differs after
-// one replay from the same start.
+// after the runs gives both times per replay, the ratio, how much of VRAM differs after
+// one replay from the same start, and a hash of Kestrine's VRAM then.
 //
 //   peer_bench --plugin libgpuKestrine.so [--peer libDFXVideo.so] [benchmark options]
 //   peer_bench --plugin libgpuKestrine.so --profile SCENE N
@@ -306,7 +306,7 @@ bool vramAfterScene(Plugin& p, const Scene& scene, std::vector<uint8_t>& vram) {
   return true;
 }
 
-std::map<std::string, double> secondsPerReplay;  // "scene/plugin"
+std::map<std::string, double> secondsPerReplay;  // "scene/plugin": the fastest repetition
 
 // CPU time of this thread: on a busy machine wall time says more about the neighbours.
 double threadSeconds() {
@@ -324,7 +324,11 @@ void replay(benchmark::State& state, Plugin* p, const Scene* scene) {
   }
   const double took = threadSeconds() - start;
   state.SetItemsProcessed(state.iterations() * scene->primitives);
-  secondsPerReplay[scene->name + "/" + p->name] = took / static_cast<double>(state.iterations());
+  // With repetitions the summary keeps each plugin's fastest: the run least disturbed by
+  // whatever else the machine is doing.
+  const double perReplay = took / static_cast<double>(state.iterations());
+  const auto [it, fresh] = secondsPerReplay.try_emplace(scene->name + "/" + p->name, perReplay);
+  if (!fresh && perReplay < it->second) it->second = perReplay;
 }
 
 // The replays a profiler looks at: `times` replays of one scene into Kestrine, after one
@@ -389,8 +393,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
 
   if (plugins.size() == 2) {
-    std::printf("\nCPU time per replay of each scene\n%-18s %12s %12s %14s %16s\n", "scene", "kestrine ms", "peer ms",
-                "peer/kestrine", "VRAM differs");
+    std::printf("\nCPU time per replay of each scene (the fastest run of each)\n%-18s %12s %12s %14s %16s %18s\n", "scene", "kestrine ms",
+                "peer ms", "peer/kestrine", "VRAM differs", "kestrine VRAM");
     for (const Scene& s : scenes) {
       std::vector<uint8_t> a, b;
       const bool ok = vramAfterScene(*plugins[0], s, a) && vramAfterScene(*plugins[1], s, b);
@@ -402,8 +406,13 @@ int main(int argc, char** argv) {
       }
       const double tk = secondsPerReplay[s.name + "/kestrine"] * 1e3;
       const double tp = secondsPerReplay[s.name + "/peer"] * 1e3;
-      std::printf("%-18s %12.3f %12.3f %14.2f %15.3f%%\n", s.name.c_str(), tk, tp,
-                  tk > 0 ? tp / tk : 0.0, ok ? differing * 100.0 / (1024 * 512) : -1.0);
+      // Kestrine's VRAM after the replay as a 64-bit FNV-1a hash: a change of its pixels
+      // between two builds shows here.
+      uint64_t hash = 1469598103934665603ull;
+      for (size_t i = 0; ok && i < kVramBytes; ++i) hash = (hash ^ a[i]) * 1099511628211ull;
+      std::printf("%-18s %12.3f %12.3f %14.2f %15.3f%% %18.16llx\n", s.name.c_str(), tk, tp,
+                  tk > 0 ? tp / tk : 0.0, ok ? differing * 100.0 / (1024 * 512) : -1.0,
+                  static_cast<unsigned long long>(hash));
     }
   }
   for (auto& p : plugins) p->close();

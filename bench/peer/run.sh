@@ -2,7 +2,8 @@
 # Kestrine against the peer on the same off-screen streams, in one run: installs the peer,
 # builds the release preset, and runs peer_bench under Xvfb with the XVideo stand-in
 # preloaded, in a folder whose dfxvideo.cfg turns the peer's frame limiter and skipping off.
-# Extra arguments go to Google Benchmark (e.g. --benchmark_min_time=0.2s).
+# Extra arguments go to Google Benchmark (e.g. --benchmark_min_time=0.2s); by default each
+# scene runs five times and the summary takes each plugin's fastest run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bench/peer/install-peer.sh
@@ -18,4 +19,4 @@ export LD_LIBRARY_PATH="$root/build/release/softglide${LD_LIBRARY_PATH:+:$LD_LIB
 export KESTRINE_REGISTRY_FILE=:memory:
 xvfb-run -a env LD_PRELOAD="$root/build/release/bench/peer/libxv_stand_in.so" \
   "$root/build/release/bench/peer/peer_bench" --plugin "$root/build/release/src/libgpuKestrine.so" \
-  --peer "$peer" "$@"
+  --peer "$peer" --benchmark_repetitions=5 --benchmark_min_time=0.1s "$@"
