@@ -76,23 +76,21 @@ void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllo
   r.rectV = texV(w[2]);
   r.rectW = width;
   r.rectH = height;
-  if (offScreenDrawingOn() && !(emptyAllowed && (width == 0 || height == 0))) {
-    // Wholly off the card: straight into VRAM, without the card's set-up.
-    rectangleCorners();
-    if (culledOffCard(CardShape::kRectangle)) {
-      setFlags(true, true, w[0]);
-      applyRenderState(1);
-      drawEnv.currentClut = upperHalf(w[2]);
-      ++renderStats.triCulled;
-      drawSpriteOffCard(w);
-      return;
-    }
+  rectangleCorners();
+  setupRectangle4();
+  if (offScreenDrawingOn() && !(emptyAllowed && (width == 0 || height == 0)) &&
+      rectangleCulled()) {
+    // Wholly off the card: straight into VRAM, without the rest of the card's set-up.
+    setFlags(true, true, w[0]);
+    applyRenderState(1);
+    drawEnv.currentClut = upperHalf(w[2]);
+    ++renderStats.triCulled;
+    drawSpriteOffCard(w);
+    return;
   }
   // A mirrored sprite reads its texels from right to left.
   const int16_t uRight = drawEnv.rectFlipX ? add16(r.rectU, -r.rectW) : add16(r.rectU, r.rectW);
   const int16_t vBottom = add16(r.rectV, r.rectH);
-  rectangleCorners();
-  setupRectangle4();
   WorkVertices& wv = workVertices;
   wv[0].u = wv[3].u = r.rectU;
   wv[1].u = wv[2].u = uRight;
@@ -122,10 +120,9 @@ void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllo
   gpu.frameDrawn = true;
 }
 
-// Tile set-up shared by the fixed and the given sizes: corners, flags, state, colour.
-uint32_t prepareTile(uint32_t word0) {
-  rectangleCorners();
-  setupRectangle4();
+// Tile set-up shared by the fixed and the given sizes once the corners are set up: flags,
+// state, colour.
+uint32_t finishTile(uint32_t word0) {
   setFlags(false, false, word0);
   applyRenderState(1);
   const uint32_t c = renderState.tileColour(word0);
@@ -135,6 +132,13 @@ uint32_t prepareTile(uint32_t word0) {
     cardVertices[i].t = 0.0f;
   }
   return preparePolygon(listQuad, 4);
+}
+
+// The same with the corners.
+uint32_t prepareTile(uint32_t word0) {
+  rectangleCorners();
+  setupRectangle4();
+  return finishTile(word0);
 }
 
 // The tile's area in VRAM (working vertices after the drawing offset) filled with the VRAM
@@ -151,18 +155,17 @@ void drawFixedTile(const uint32_t* w, int16_t size) {
   r.rectY = posY(w[1]);
   r.rectW = size;
   r.rectH = size;
-  if (offScreenDrawingOn()) {
-    // Wholly off the card: straight into VRAM, without the card's set-up.
-    rectangleCorners();
-    if (culledOffCard(CardShape::kRectangle)) {
-      setFlags(false, false, w[0]);
-      ++renderStats.triCulled;
-      addDrawOffset4();
-      if (touchesDrawArea4()) fillTileIntoVram(w[0]);
-      return;
-    }
+  rectangleCorners();
+  setupRectangle4();
+  if (offScreenDrawingOn() && rectangleCulled()) {
+    // Wholly off the card: straight into VRAM, without the rest of the card's set-up.
+    setFlags(false, false, w[0]);
+    ++renderStats.triCulled;
+    addDrawOffset4();
+    if (touchesDrawArea4()) fillTileIntoVram(w[0]);
+    return;
   }
-  const uint32_t n = prepareTile(w[0]);
+  const uint32_t n = finishTile(w[0]);
   if (n != 0) {
     drawPolygon(n);
     ++renderStats.tilesDrawn;

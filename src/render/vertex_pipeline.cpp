@@ -219,6 +219,12 @@ void setupRectangle4() {
   w0.centreV = static_cast<int16_t>(sv / 4);
 }
 
+bool rectangleCulled() {
+  const CardVertexPool& c = cardVertices;
+  return (quadOutcode(c[0], 0) & quadOutcode(c[1], 1) & quadOutcode(c[2], 2) &
+          quadOutcode(c[3], 3)) != 0;
+}
+
 void setupVertices3() { setupPositions(3); }
 
 void setupVertices4() {

@@ -125,6 +125,10 @@ void setupVertices4();
 // position worked out once.
 void setupRectangle4();
 
+// After setupRectangle4: the rectangle lies wholly beyond one clip edge by the quad rule, as
+// preparePolygon would cull it (the verdict culledOffCard gives before the set-up).
+bool rectangleCulled();
+
 // Fills working vertices 0..N-1 from a polygon command and runs setupVertices3/4 on them:
 // point i's position word is first[Stride * i]; a textured polygon's texel word (u bits 0-7,
 // v bits 8-15) follows its position word. Made for N 3 or 4 with the strides and texturing
