@@ -110,7 +110,7 @@ uint32_t drawOrHandOff4(uint32_t word0, Soft soft) {
 // the card is to take it.
 template <class Soft>
 bool untexturedOffCard(CardShape shape, uint32_t word0, bool gouraud, Soft soft) {
-  if (!offScreenDrawingOn() || !culledOffCard(shape)) return false;
+  if (!offScreenDrawingOn() || !cardVerticesCulled(shape)) return false;
   setFlags(false, gouraud, word0);
   if (shape == CardShape::kTriangle) {
     ++renderStats.triCulled;
@@ -169,11 +169,8 @@ bool offScreenDrawingOn() {
 
 // 0x20-0x23: flat triangle.
 void primPolyF3(const uint32_t* w) {
-  position(0, w[1]);
-  position(1, w[2]);
-  position(2, w[3]);
-  if (untexturedOffCard(CardShape::kTriangle, w[0], false, [w] { softPolyF3(w[0]); })) return;
   setupPolygonVertices<3, 1, false>(w + 1);
+  if (untexturedOffCard(CardShape::kTriangle, w[0], false, [w] { softPolyF3(w[0]); })) return;
   setFlags(false, false, w[0]);
   applyRenderState(1);
   const uint32_t c = renderState.untexturedColour(w[0]);
@@ -206,9 +203,8 @@ void primPolyFT3(const uint32_t* w) {
 
 // 0x28-0x2B: flat quad.
 void primPolyF4(const uint32_t* w) {
-  for (int i = 0; i < 4; ++i) position(i, w[1 + i]);
-  if (untexturedOffCard(CardShape::kPolygonQuad, w[0], false, [w] { softPolyF4(w[0]); })) return;
   setupPolygonVertices<4, 1, false>(w + 1);
+  if (untexturedOffCard(CardShape::kPolygonQuad, w[0], false, [w] { softPolyF4(w[0]); })) return;
   setFlags(false, false, w[0]);
   applyRenderState(1);
   const uint32_t c = renderState.untexturedColour(w[0]);
@@ -238,13 +234,10 @@ void primPolyFT4(const uint32_t* w) {
 
 // 0x30-0x33: Gouraud triangle.
 void primPolyG3(const uint32_t* w) {
-  position(0, w[1]);
-  position(1, w[3]);
-  position(2, w[5]);
+  setupPolygonVertices<3, 2, false>(w + 1);
   if (untexturedOffCard(CardShape::kTriangle, w[0], true, [w] { softPolyG3(w[0], w[2], w[4]); })) {
     return;
   }
-  setupPolygonVertices<3, 2, false>(w + 1);
   setFlags(false, true, w[0]);
   applyRenderState(1);
   for (int i = 0; i < 3; ++i) cardVertices[i].colour = renderState.untexturedColour(w[2 * i]);
@@ -279,12 +272,11 @@ void primPolyG4(const uint32_t* w) {
     heldQuad.pending = true;
     return;
   }
-  for (int i = 0; i < 4; ++i) position(i, w[1 + 2 * i]);
+  setupPolygonVertices<4, 2, false>(w + 1);
   if (untexturedOffCard(CardShape::kPolygonQuad, w[0], true,
                         [w] { softPolyG4(w[0], w[2], w[4], w[6]); })) {
     return;
   }
-  setupPolygonVertices<4, 2, false>(w + 1);
   setFlags(false, true, w[0]);
   applyRenderState(1);
   for (int i = 0; i < 4; ++i) cardVertices[i].colour = renderState.untexturedColour(w[2 * i]);

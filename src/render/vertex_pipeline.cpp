@@ -316,6 +316,18 @@ inline uint32_t generalOutcode(const CardVertex& v, float x0, float y0, float x1
 
 }  // namespace
 
+bool cardVerticesCulled(CardShape shape) {
+  const CardVertexPool& c = cardVertices;
+  const CardMapping& m = cardMapping;
+  const float x0 = m.clipX0, y0 = m.clipY0, x1 = m.clipX1, y1 = m.clipY1;
+  const uint32_t a = generalOutcode(c[0], x0, y0, x1, y1);
+  const uint32_t b = generalOutcode(c[1], x0, y0, x1, y1);
+  const uint32_t d = generalOutcode(c[2], x0, y0, x1, y1);
+  if (shape == CardShape::kTriangle) return (a & b & d) != 0;
+  const uint32_t e = generalOutcode(c[3], x0, y0, x1, y1);
+  return (a & b & d) != 0 && (b & d & e) != 0;
+}
+
 uint32_t outcodeOf(const CardVertex& v) {
   const CardMapping& m = cardMapping;
   return generalOutcode(v, m.clipX0, m.clipY0, m.clipX1, m.clipY1);

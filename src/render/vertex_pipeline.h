@@ -167,6 +167,11 @@ enum class CardShape { kTriangle, kPolygonQuad, kRectangle };
 // counted.
 bool culledOffCard(CardShape shape);
 
+// After setupVertices3/4 (or setupPolygonVertices): a triangle, or both triangles of a
+// polygon quad, lie wholly beyond one clip edge, as preparePolygon would cull them (the
+// verdict culledOffCard gives before the set-up).
+bool cardVerticesCulled(CardShape shape);
+
 // Software path: add the raw drawing offset to working vertices 0-2 / 0-3.
 void addDrawOffset3();
 void addDrawOffset4();
