@@ -394,6 +394,26 @@ TEST_F(DrawTest, HalvesOfFourPointPolygonsAreClippedByTheTriangleRule) {
   }
 }
 
+// A four-point polygon with one half wholly off the card still draws the other half on it.
+TEST_F(DrawTest, AFourPointPolygonWithOneHalfOffTheCardDrawsTheOther) {
+  // (v0, v1, v2) lies left of the window; (v1, v2, v3) reaches into it.
+  const std::vector<uint32_t> cases[] = {
+      {0x28FFFFFF, xy(-30, 10), xy(-20, 10), xy(-30, 50), xy(40, 50)},
+      {0x38FFFFFF, xy(-30, 10), 0x00FF00, xy(-20, 10), 0x0000FF, xy(-30, 50), 0x00FFFF,
+       xy(40, 50)},
+      {0x2C808080, xy(-30, 10), uv(0, 0), xy(-20, 10), uv(8, 0, kPage15), xy(-30, 50), uv(0, 8),
+       xy(40, 50), uv(8, 8)},
+  };
+  for (const auto& words : cases) {
+    SCOPED_TRACE(std::to_string(words[0] >> 24));
+    SetUp();
+    send(words);
+    EXPECT_EQ(polygons().size(), 1u);
+    EXPECT_EQ(renderStats.triCulled, 1u);
+    EXPECT_EQ(renderStats.triClipped, 1u);
+  }
+}
+
 // With mask emulation every point of both halves is drawn at the mask depth, clipped or not.
 TEST_F(DrawTest, FourPointPolygonsTakeTheMaskDepth) {
   activeSettings().maskBitEmulation = 1;
