@@ -27,8 +27,6 @@ function(kestrine_add_gtest name)
                    $<FILTER:$<TARGET_OBJECTS:kestrine_core>,EXCLUDE,/platform/win32/>
                    $<TARGET_OBJECTS:kestrine_platform_headless>)
     add_dependencies(${name} kestrine_core kestrine_platform_headless)
-    # setenv, unsetenv and mkdtemp, which these tests call and the Win32 runtime lacks.
-    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/posix_shim.h)
     target_link_libraries(${name} PRIVATE kestrine_test_support_headless ${ARG_LIBS}
                           ${KESTRINE_GTEST_LIBS})
   else()
@@ -38,6 +36,8 @@ function(kestrine_add_gtest name)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   if(WIN32)
+    # setenv, unsetenv and mkdtemp, which the tests call and the Win32 runtime lacks.
+    target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/posix_shim.h)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
     if(ARG_HEADLESS)
