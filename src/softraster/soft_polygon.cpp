@@ -128,14 +128,32 @@ void triangle(const EdgeEnd (&e)[3], bool gouraud, uint16_t flat) {
   fill(gouraud, flat);
 }
 
-// Quad outline 0, 1, 3, 2: edges 0->1, 1->3, 3->2, 2->0.
+// Quad outline 0, 1, 3, 2: edges 0->1, 1->3, 3->2, 2->0. A flat upright rectangle (0 and
+// 1 on one row, 2 and 3 on another, 0 above or below 2 and 1 above or below 3) has the
+// crossings of its two sides on every row from its top to its bottom edge, the rows clipped
+// to the area, which is what the four walks would record: they are set directly.
 void quad(const EdgeEnd (&e)[4], bool gouraud, uint16_t flat) {
   if (!beginPolygon(e, 4)) return;
-  const auto walk = gouraud ? walkEdgeShaded : walkEdge;
-  walk(e[0], e[1]);
-  walk(e[1], e[3]);
-  walk(e[3], e[2]);
-  walk(e[2], e[0]);
+  if (!gouraud && e[0].y == e[1].y && e[2].y == e[3].y && e[0].x == e[2].x && e[1].x == e[3].x) {
+    const int32_t left = std::min(e[0].x, e[1].x);
+    const int32_t right = std::max(e[0].x, e[1].x);
+    // beginPolygon leaves the top edge at or above the area's bottom, the bottom edge at or
+    // below its top.
+    const int32_t top = std::max(std::min(e[0].y, e[2].y), softRaster.area.top);
+    const int32_t bottom = std::min(std::max(e[0].y, e[2].y), softRaster.area.bottom);
+    softRaster.spanTop = static_cast<int16_t>(top);
+    softRaster.spanBottom = static_cast<int16_t>(bottom);
+    for (int32_t y = top; y <= bottom; ++y) {
+      spanTable.rows[y].leftX = left;
+      spanTable.rows[y].rightX = right;
+    }
+  } else {
+    const auto walk = gouraud ? walkEdgeShaded : walkEdge;
+    walk(e[0], e[1]);
+    walk(e[1], e[3]);
+    walk(e[3], e[2]);
+    walk(e[2], e[0]);
+  }
   fill(gouraud, flat);
 }
 
