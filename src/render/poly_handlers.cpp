@@ -216,11 +216,7 @@ void primPolyF4(const uint32_t* w) {
 // 0x2C-0x2F: flat textured quad.
 void primPolyFT4(const uint32_t* w) {
   setupPolygonVertices<4, 2, true>(w + 1);
-  const bool correction = activeSettings().textureCorrection != 0;
-  if (correction) correctQuadTexture();
-  setupTexCoords4();
-  // The centre was taken before the correction moved u and v.
-  if (textureCorrectionUnfiltered()) pullTexCoordsTowardCentre(0.1f);
+  setupCorrectedTexCoords4();
   setFlags(true, false, w[0]);
   takePageAndPalette(w[0], w[4], w[2]);
   const uint32_t c = renderState.texturedColour(w[0]);

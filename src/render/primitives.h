@@ -40,6 +40,11 @@ constexpr int16_t sizeH(uint32_t w) { return static_cast<int16_t>((w >> 16) & 0x
 void setupTexCoords3();
 void setupTexCoords4();
 
+// setupTexCoords4 as a flat textured quad takes it: with "Texture Correction" the correction
+// of mirrored quads first and, while filtering is off, s and t pulled 0.1 toward the quad
+// centre taken before the correction.
+void setupCorrectedTexCoords4();
+
 // Moves s (t) of card vertices 0-3 by `d` toward the quad centre of working vertex 0: down
 // for a vertex whose u (v) lies above the centre, up otherwise.
 void pullTexCoordsTowardCentre(float d);

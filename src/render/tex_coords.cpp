@@ -92,6 +92,41 @@ void setupTexCoords4() {
   }
 }
 
+void setupCorrectedTexCoords4() {
+  const Settings& s = activeSettings();
+  if (s.textureCorrection == 0) {
+    setupTexCoords4();
+    return;
+  }
+  correctQuadTexture();
+  if (s.bilinearFiltering != 0 || display.textureWindowOn) {
+    setupTexCoords4();
+    // The centre was taken before the correction moved u and v.
+    if (s.bilinearFiltering == 0) pullTexCoordsTowardCentre(0.1f);
+    return;
+  }
+  // Filtering off and no window (so no filter switch and s = u, t = v exactly): the rows,
+  // the rectangle flag and the coordinates pulled 0.1 toward the centre in one pass.
+  WorkVertices& w = workVertices;
+  const WorkVertex& w0 = w[0];
+  const int16_t centreU = w0.centreU;
+  const int16_t centreV = w0.centreV;
+  int16_t lo = 512;
+  int16_t hi = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int16_t u = w[i].u;
+    const int16_t v = w[i].v;
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+    CardVertex& c = cardVertices[i];
+    c.s = static_cast<float>(u) + (u > centreU ? -0.1f : 0.1f);
+    c.t = static_cast<float>(v) + (v > centreV ? -0.1f : 0.1f);
+  }
+  texRequest.texMinV = lo;
+  texRequest.texMaxV = hi;
+  w[0].rectangle = pairsUp(w[0].u, w[1].u, w[2].u, w[3].u) && pairsUp(w[0].v, w[1].v, w[2].v, w[3].v);
+}
+
 namespace {
 
 // The rows of the correction table, by the top vertex T: the two other vertices A and B,

@@ -394,6 +394,25 @@ TEST_F(DrawTest, HalvesOfFourPointPolygonsAreClippedByTheTriangleRule) {
   }
 }
 
+// A flat textured quad (not mirrored, so "Texture Correction" leaves u and v) pulls s and t
+// 0.1 toward the centre of its texel coordinates, a coordinate equal to the centre upward,
+// and loads the texture rows from its smallest v to its largest.
+TEST_F(DrawTest, FlatTexturedQuadPullsTowardTheCentreAndLoadsItsRows) {
+  // u 0, 10, 5, 5 (centre 5); v 10, 10, 20, 20 (centre 15).
+  send({0x2C808080, xy(10, 10), uv(0, 10), xy(50, 10), uv(10, 10, kPage15), xy(10, 50),
+        uv(5, 20), xy(50, 50), uv(5, 20)});
+  const Polys p = polygons();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0], (std::vector<Vtx>{{10, 10, kWhite, 0.1f, 10.1f},
+                                    {50, 10, kWhite, 9.9f, 10.1f},
+                                    {10, 50, kWhite, 5.1f, 19.9f}}));
+  EXPECT_EQ(p[1][2], (Vtx{50, 50, kWhite, 5.1f, 19.9f}));
+  const auto loads = rec.callsNamed("grTexDownloadMipMapLevelPartial");
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0].arg(8), 10);
+  EXPECT_EQ(loads[0].arg(9), 20);
+}
+
 // A four-point polygon with one half wholly off the card still draws the other half on it.
 TEST_F(DrawTest, AFourPointPolygonWithOneHalfOffTheCardDrawsTheOther) {
   // (v0, v1, v2) lies left of the window; (v1, v2, v3) reaches into it.
