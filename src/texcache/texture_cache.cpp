@@ -168,12 +168,23 @@ void loadPalette(int depth, int page, PaletteRecord wanted) {
   }
 }
 
+// The palette the page needs, as the table would hold it.
+inline PaletteRecord paletteWanted() {
+  return PaletteRecord{drawEnv.currentClut, static_cast<uint16_t>(renderState.alphaTestMode)};
+}
+
+inline const PaletteRecord& paletteHeldFor(int depth, int page) {
+  return depth == kDepth4 ? texCache.paletteSlots[page & 15] : texCache.palette8Record;
+}
+
+// A 15-bit page needs none.
+inline bool paletteHeld(int depth, int page) {
+  return depth == kDepth15 || paletteHeldFor(depth, page) == paletteWanted();
+}
+
 inline void makePaletteCurrent(int depth, int page) {
-  if (depth == kDepth15) return;
-  const PaletteRecord wanted{drawEnv.currentClut, static_cast<uint16_t>(renderState.alphaTestMode)};
-  const PaletteRecord& held = depth == kDepth4 ? texCache.paletteSlots[page & 15] : texCache.palette8Record;
-  if (held == wanted) return;
-  loadPalette(depth, page, wanted);
+  if (paletteHeld(depth, page)) return;
+  loadPalette(depth, page, paletteWanted());
 }
 
 // --- Texture windows --------------------------------------------------------------------
@@ -358,9 +369,11 @@ void invalidateInRow(int x, int w, int32_t y, int32_t h) {
 
 void resetTextureStats() { texStats = TextureStats{}; }
 
-void selectTexture() {
-  if (!renderState.primTextured || !texMemory.usable) return;
+namespace {
 
+// selectTexture from the start: window textures, blocks to take, rows, palettes and the
+// texture source as they are needed.
+[[gnu::noinline]] void selectTextureAnew() {
   GrTexInfo& info = texCache.texInfo;
   info.smallLodLog2 = drawEnv.windowLod;
   info.largeLodLog2 = drawEnv.windowLod;
@@ -392,6 +405,37 @@ void selectTexture() {
     texCache.currentSource = block;
     ++texStats.statSelected[depth];
   }
+}
+
+}  // namespace
+
+void selectTexture() {
+  if (!renderState.primTextured || !texMemory.usable) return;
+  // The page of the texture source already, its rows loaded and its palette in the table:
+  // only the use is counted.
+  if (!display.textureWindowOn) {
+    const int depth = std::min<int>(drawEnv.texDepth, kDepth15);
+    const int page = drawEnv.texPageNumber & 31;
+    const int32_t block = texCache.pageBlocks.block[depth][page];
+    if (block >= 0 && block == texCache.currentSource) {
+      const int a = std::clamp<int>(texRequest.texMinV, 0, 255);
+      const int b = std::clamp<int>(texRequest.texMaxV, a, 255);
+      BlockRecord& rec = texMemory.blockRecords[block];
+      if (rec.firstRow <= a && b <= rec.lastRow && paletteHeld(depth, page)) {
+        GrTexInfo& info = texCache.texInfo;
+        info.smallLodLog2 = drawEnv.windowLod;
+        info.largeLodLog2 = drawEnv.windowLod;
+        info.aspectRatioLog2 = drawEnv.windowAspect;
+        display.textureWindowChanged = false;
+        ++rec.useCount;
+        if (depth == kDepth15 && block + 1 < kMaxTextureBlocks) ++texMemory.blockRecords[block + 1].useCount;
+        info.format = formatFor(depth);
+        info.data = convertBuffer;
+        return;
+      }
+    }
+  }
+  selectTextureAnew();
 }
 
 void invalidateTextureArea(int16_t x16, int16_t y16, int16_t w16, int16_t h16) {
