@@ -1,6 +1,7 @@
 // Software tiles and sprites: clipping and the last row and column, the corner toggle, pair
 // and lone rules by width, sprites wrapping at the edges of VRAM, mirrored sprites, 4-bit
 // texels one nibble at a time, and sprites through a texture window.
+#include <algorithm>
 #include <array>
 
 #include "softraster/soft_fixture.h"
@@ -161,6 +162,66 @@ TEST_F(SoftRect, FourBitSpritesTakeOneNibblePerTexel) {
     }
     for (int i = 0; i < 5; ++i) EXPECT_EQ(px(i, 10), 0x0800 | c.first[i]) << "u " << c.u << " " << i;
     EXPECT_EQ(px(5, 10), 0);
+  }
+}
+
+// A sprite writing over its own palette or its own texels reads, pair by pair, what it has
+// already written there.
+TEST_F(SoftRect, SpriteReadsWhatItHasWrittenOverItsPaletteOrTexels) {
+  // Palette entries 0..15 on row 0 under the sprite's first eight pixels; pixels 0..7 take
+  // indices 8, 9, 0, 1, 2, 3, 4, 5: from pixel 2 on, entries the sprite has just written.
+  page(64, 0, 0);
+  px(64, 0) = 0x1098;
+  px(65, 0) = 0x5432;
+  for (int k = 0; k < 16; ++k) px(k, 0) = static_cast<uint16_t>(0x0100 + k);
+  const auto overPalette = spriteWords(0, 0, 0, 0, clutField(0, 0));
+  softSprite(overPalette.data(), 8, 1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(px(i, 0), i % 2 == 0 ? 0x0108 : 0x0109) << "palette " << i;
+
+  // 15-bit texels of row 300 read two columns left of the pixels they go to.
+  page(0, 300, 2);
+  for (int k = 0; k < 16; ++k) px(k, 300) = static_cast<uint16_t>(0x0200 + k);
+  const auto overTexels = spriteWords(2, 300, 0, 0);
+  softSprite(overTexels.data(), 8, 1);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(px(2 + i, 300), i % 2 == 0 ? 0x0200 : 0x0201) << "texels " << i;
+}
+
+// Each channel of a 15-bit texel multiplied by its own channel of the colour (128 keeps it),
+// saturating at 31.
+TEST_F(SoftRect, SpriteModulatesEachChannelByItsOwnColour) {
+  numberedPage();
+  softTexColour = {64, 200, 255};
+  const auto w = spriteWords(10, 10, 3, 7);
+  softSprite(w.data(), 6, 2);
+  for (int v = 0; v < 2; ++v) {
+    for (int u = 0; u < 6; ++u) {
+      const int t = numbered(3 + u, 7 + v);
+      const int r = std::min((t & 31) * 64 / 128, 31);
+      const int g = std::min(((t >> 5) & 31) * 200 / 128, 31);
+      const int b = std::min(((t >> 10) & 31) * 255 / 128, 31);
+      EXPECT_EQ(px(10 + u, 10 + v), r | (g << 5) | (b << 10)) << u << "," << v;
+    }
+  }
+}
+
+// A large 8-bit sprite (its palette resolved ahead) with a transparent index and the mask
+// bit set: texel (u, v) is index (u + 3v) & 0xFF; index 7 is transparent.
+TEST_F(SoftRect, LargeEightBitSpriteTakesEachTexelsPaletteEntry) {
+  page(512, 0, 1);
+  for (int v = 0; v < 20; ++v)
+    for (int u = 0; u < 40; u += 2)
+      px(512 + u / 2, v) = static_cast<uint16_t>(((u + 3 * v) & 0xFF) | (((u + 1 + 3 * v) & 0xFF) << 8));
+  for (int k = 0; k < 256; ++k) px(k, 400) = static_cast<uint16_t>(k == 7 ? 0 : 0x0400 + k);
+  fillVram(100, 100, 40, 20, 0x1234);
+  mask(true, false);
+  const auto w = spriteWords(100, 100, 0, 0, clutField(0, 400));
+  softSprite(w.data(), 33, 20);  // odd: a lone pixel ends each row
+  for (int v = 0; v < 20; ++v) {
+    for (int u = 0; u < 33; ++u) {
+      const int index = (u + 3 * v) & 0xFF;
+      EXPECT_EQ(px(100 + u, 100 + v), index == 7 ? 0x1234 : (0x8000 | (0x0400 + index))) << u << "," << v;
+    }
+    EXPECT_EQ(px(133, 100 + v), 0x1234);
   }
 }
 
