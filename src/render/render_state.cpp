@@ -350,17 +350,30 @@ static_assert(offsetof(Settings, bilinearFiltering) < sizeof(StateKey::settings)
               offsetof(Settings, bansheeCode) < sizeof(StateKey::settings) &&
               sizeof(Settings) >= sizeof(StateKey::settings));
 
+// The primitive flags and halfColour are taken as the eight bytes at the start of
+// renderState, the drawing environment as the eight bytes from texDepth on, each with the
+// bytes of other fields masked off.
+static_assert(offsetof(RenderState, primTextured) == 0 && offsetof(RenderState, primSprite) == 2 &&
+              offsetof(RenderState, primRaw) == 3 && offsetof(RenderState, primSemi) == 4 &&
+              offsetof(RenderState, halfColour) == 7 && sizeof(RenderState) >= 8);
+constexpr uint64_t kPrimitiveBytes = 0xFF0000FFFFFF00FFull;  // bytes 0, 2, 3, 4 and 7
+static_assert(offsetof(DrawEnv, semiMode) == offsetof(DrawEnv, texDepth) + 2 &&
+              offsetof(DrawEnv, ditherOn) == offsetof(DrawEnv, texDepth) + 4 &&
+              offsetof(DrawEnv, texDepth) + 8 <= sizeof(DrawEnv));
+constexpr uint64_t kEnvironmentBytes = 0x000000FFFFFFFFFFull;  // texDepth, semiMode, ditherOn
+
 StateKey stateKeyOf(uint32_t pass, const Settings& settings) {
   const RenderState& rs = renderState;
   StateKey key;
   std::memcpy(key.settings, &settings, sizeof key.settings);
-  key.pass = pass;
-  key.environment = uint32_t{drawEnv.semiMode} | uint32_t{drawEnv.texDepth} << 16;
-  key.flags = uint32_t{rs.primTextured} | uint32_t{rs.primRaw} << 1 | uint32_t{rs.primSemi} << 2 |
-              uint32_t{rs.primSprite} << 3 | uint32_t{rs.halfColour} << 4 |
-              uint32_t{display.textureWindowOn} << 5 | uint32_t{texMemory.refused} << 6 |
-              uint32_t{drawEnv.ditherOn} << 7 | uint32_t{glideExtensions.combine} << 8 |
-              uint32_t{renderContext.cardIsBanshee} << 9 | uint32_t{rs.lastDrawMethod} << 16;
+  std::memcpy(&key.primitive, &rs, sizeof key.primitive);
+  key.primitive &= kPrimitiveBytes;
+  const auto* env = reinterpret_cast<const unsigned char*>(&drawEnv);
+  std::memcpy(&key.environment, env + offsetof(DrawEnv, texDepth), sizeof key.environment);
+  key.environment &= kEnvironmentBytes;
+  key.other = uint64_t{pass} | uint64_t{display.textureWindowOn} << 32 |
+              uint64_t{texMemory.refused} << 33 | uint64_t{glideExtensions.combine} << 34 |
+              uint64_t{renderContext.cardIsBanshee} << 35 | uint64_t{rs.lastDrawMethod} << 40;
   return key;
 }
 

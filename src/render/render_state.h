@@ -62,9 +62,9 @@ struct RenderStateCache {
   // recorded): the same key again makes no Glide call and gives the same flags.
   struct Key {
     uint64_t settings[3] = {};  // the leading bytes of the settings record
-    uint32_t pass = 0;
-    uint32_t environment = 0;   // semi-transparency mode, texture depth
-    uint32_t flags = 0;         // primitive flags, conversions, window, texture memory, card
+    uint64_t primitive = 0;     // primitive flags and halfColour, as renderState holds them
+    uint64_t environment = 0;   // texture depth, semi-transparency mode, dither
+    uint64_t other = 0;         // pass, window, texture memory, card, conversions
     bool operator==(const Key&) const = default;
   };
   bool steady = false;
