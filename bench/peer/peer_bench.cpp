@@ -288,16 +288,23 @@ void prepare(Plugin& p) {
   p.writeData(env, 6);
 }
 
-// VRAM after one replay from a known start: a pattern loaded through the freeze record.
-bool vramAfterScene(Plugin& p, const Scene& scene, std::vector<uint8_t>& vram) {
-  std::vector<uint8_t> block(kFreezeVramOffset + 2 * 1024 * 1024, 0);  // room for a 1024-row peer
+// The known start: a pattern loaded into VRAM through the freeze record (`block` is left
+// holding the plugin's record).
+bool loadStartPattern(Plugin& p, std::vector<uint8_t>& block) {
+  block.assign(kFreezeVramOffset + 2 * 1024 * 1024, 0);  // room for a 1024-row peer
   if (!p.freeze(1, block)) return false;
   for (size_t i = 0; i < kVramBytes; i += 2) {
     const uint16_t v = static_cast<uint16_t>((i * 2654435761u) >> 17) & 0x7FFF;
     block[kFreezeVramOffset + i] = static_cast<uint8_t>(v);
     block[kFreezeVramOffset + i + 1] = static_cast<uint8_t>(v >> 8);
   }
-  if (!p.freeze(0, block)) return false;
+  return p.freeze(0, block);
+}
+
+// VRAM after one replay from the known start.
+bool vramAfterScene(Plugin& p, const Scene& scene, std::vector<uint8_t>& vram) {
+  std::vector<uint8_t> block;
+  if (!loadStartPattern(p, block)) return false;
   prepare(p);
   std::vector<uint32_t> words = scene.words;
   p.writeData(words.data(), static_cast<int32_t>(words.size()));
@@ -315,7 +322,14 @@ double threadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Each run starts from the known start, whichever scenes ran before it (run.sh shuffles the
+// runs, so that a busy spell of the machine does not fall on one plugin's runs alone).
 void replay(benchmark::State& state, Plugin* p, const Scene* scene) {
+  std::vector<uint8_t> block;
+  if (!loadStartPattern(*p, block)) {
+    state.SkipWithError("the freeze record did not load");
+    return;
+  }
   prepare(*p);
   std::vector<uint32_t> words = scene->words;
   const double start = threadSeconds();
@@ -331,17 +345,17 @@ void replay(benchmark::State& state, Plugin* p, const Scene* scene) {
   if (!fresh && perReplay < it->second) it->second = perReplay;
 }
 
-// The replays a profiler looks at: `times` replays of one scene into Kestrine, after one
-// replay of each scene before it (VRAM then holds what the timed runs find there).
+// The replays a profiler looks at: `times` replays of one scene into Kestrine from the known
+// start, as a timed run makes them.
 [[gnu::noinline]] void profiledReplays(Plugin& p, const std::vector<Scene>& scenes, const std::string& name, int times) {
-  prepare(p);
   for (const Scene& s : scenes) {
+    if (s.name != name) continue;
+    std::vector<uint8_t> block;
+    if (!loadStartPattern(p, block)) return;
+    prepare(p);
     std::vector<uint32_t> words = s.words;
-    const bool target = s.name == name;
-    for (int i = 0; i < (target ? times : 1); ++i) {
-      p.writeData(words.data(), static_cast<int32_t>(words.size()));
-    }
-    if (target) return;
+    for (int i = 0; i < times; ++i) p.writeData(words.data(), static_cast<int32_t>(words.size()));
+    return;
   }
   std::fprintf(stderr, "peer_bench: no scene named \"%s\"\n", name.c_str());
 }
