@@ -126,7 +126,7 @@ void setupVertices4();
 void setupRectangle4();
 
 // After setupRectangle4: the rectangle lies wholly beyond one clip edge by the quad rule, as
-// preparePolygon would cull it (the verdict culledOffCard gives before the set-up).
+// preparePolygon would cull it.
 bool rectangleCulled();
 
 // Fills working vertices 0..N-1 from a polygon command and runs setupVertices3/4 on them:
@@ -155,21 +155,12 @@ void drawPolygon(uint32_t count);
 // as preparePolygon and drawPolygon do it; true when either was drawn.
 bool drawTrianglePair();
 
-// How the clipper takes the working vertices: a triangle (0-2), a polygon quad as its two
-// triangles (0-2 and 1-3), an upright rectangle with the quad rule, its corners 0 top-left,
-// 1 top-right, 2 bottom-right, 3 bottom-left (vertices 1 and 3 are read from 0 and 2).
-enum class CardShape { kTriangle, kPolygonQuad, kRectangle };
-
-// The clipper's verdict before any card work: sign-extends the positions of the working
-// vertices as setupVertices3/4 does, maps them to the screen and tells whether the shape lies
-// wholly beyond one clip edge (for a polygon quad: both of its triangles do), exactly as
-// preparePolygon would cull it. Card vertices are not touched; the culled triangles are not
-// counted.
-bool culledOffCard(CardShape shape);
+// How the clipper takes a polygon's card vertices: a triangle (0-2), or a polygon quad as its
+// two triangles (0-2 and 1-3). Upright rectangles take the quad rule (rectangleCulled).
+enum class CardShape { kTriangle, kPolygonQuad };
 
 // After setupVertices3/4 (or setupPolygonVertices): a triangle, or both triangles of a
-// polygon quad, lie wholly beyond one clip edge, as preparePolygon would cull them (the
-// verdict culledOffCard gives before the set-up).
+// polygon quad, lie wholly beyond one clip edge, as preparePolygon would cull them.
 bool cardVerticesCulled(CardShape shape);
 
 // Software path: add the raw drawing offset to working vertices 0-2 / 0-3.

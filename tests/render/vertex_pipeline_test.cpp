@@ -515,11 +515,11 @@ TEST_F(VertexPipelineTest, SoftwarePathTests) {
   EXPECT_TRUE(overlapsDisplay(639, 239, 100, 100));
 }
 
-// The verdict handlers take before any card work must be the clipper's: never culled where
-// the clipper would draw something (the primitive would go to VRAM instead of the card), and
-// culled wherever the clipper culls. Positions step across each clip edge, on it and one
+// The off-card verdict the handlers take after the set-up, before clipping, must be the
+// clipper's: never culled where the clipper would draw something (the primitive would go to
+// VRAM instead of the card), and culled wherever the clipper culls. Positions step across each clip edge, on it and one
 // either side, at a scale whose products are not whole.
-TEST_F(VertexPipelineTest, CullingBeforeSetUpIsTheClippersVerdict) {
+TEST_F(VertexPipelineTest, OffCardVerdictIsTheClippers) {
   setScreen(640, 480, 1.5f, 2.25f);
   setClip(30.0f, 22.5f, 451.5f, 360.0f);
   cardMapping.cardOffsetX = -7;
@@ -528,19 +528,25 @@ TEST_F(VertexPipelineTest, CullingBeforeSetUpIsTheClippersVerdict) {
   // y = (y + 3) * 2.25: 7 maps to 22.5 (top), 157 to 360 (bottom).
   const int16_t xs[] = {-5000, 20, 26, 27, 28, 150, 307, 308, 309, 2047, 0x0800};
   const int16_t ys[] = {-5000, 0, 6, 7, 8, 80, 156, 157, 158, 2047, 0x0FFF};
-  const auto clipperCulls = [](CardShape shape, const WorkVertex (&w)[4]) {
+  // The verdict the handlers take after the set-up, then the clipper on the same vertices.
+  enum Shape { kTriangle, kPolygonQuad, kRectangle };
+  const auto verdicts = [](Shape shape, const WorkVertex (&w)[4], bool& verdict) {
     for (int i = 0; i < 4; ++i) workVertices[i] = w[i];
     const uint32_t before = renderStats.triCulled;
-    if (shape == CardShape::kTriangle) {
+    if (shape == kTriangle) {
       setupVertices3();
+      verdict = cardVerticesCulled(CardShape::kTriangle);
       clipPolygon(listTri012, 3);
       return renderStats.triCulled == before + 1;
     }
-    setupVertices4();
-    if (shape == CardShape::kRectangle) {
+    if (shape == kRectangle) {
+      setupRectangle4();
+      verdict = rectangleCulled();
       clipPolygon(listQuad, 4);
       return renderStats.triCulled == before + 1;
     }
+    setupVertices4();
+    verdict = cardVerticesCulled(CardShape::kPolygonQuad);
     clipPolygon(listTri012, 3);
     clipPolygon(listTri123, 3);
     return renderStats.triCulled == before + 2;
@@ -560,15 +566,13 @@ TEST_F(VertexPipelineTest, CullingBeforeSetUpIsTheClippersVerdict) {
           poly[1].x = x1, poly[1].y = y0;
           poly[2].x = x0, poly[2].y = y1;
           poly[3].x = static_cast<int16_t>(x1 + 1), poly[3].y = y1;
-          for (CardShape shape : {CardShape::kTriangle, CardShape::kPolygonQuad, CardShape::kRectangle}) {
-            const WorkVertex (&w)[4] = shape == CardShape::kRectangle ? rect : poly;
-            const bool expected = clipperCulls(shape, w);
-            for (int i = 0; i < 4; ++i) workVertices[i] = w[i];
-            ASSERT_EQ(culledOffCard(shape), expected)
+          for (Shape shape : {kTriangle, kPolygonQuad, kRectangle}) {
+            const WorkVertex (&w)[4] = shape == kRectangle ? rect : poly;
+            bool verdict = false;
+            const bool expected = verdicts(shape, w, verdict);
+            ASSERT_EQ(verdict, expected)
                 << "shape " << static_cast<int>(shape) << " (" << x0 << ", " << y0 << ") - (" << x1
                 << ", " << y1 << ")";
-            // The positions are sign-extended in place, as the set-up does.
-            EXPECT_EQ(workVertices[0].x, signExtend<12>(static_cast<uint16_t>(x0)));
             (expected ? culled : kept) += 1;
           }
         }
