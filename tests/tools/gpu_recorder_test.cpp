@@ -11,8 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,10 +23,6 @@
 #include "tools/gpu_recorder.h"
 
 namespace {
-
-using Packet = DumpPacket;
-
-void replay(const std::vector<Packet>& packets) { replayDump(packets); }
 
 class GpuRecorderTest : public ::testing::Test {
  protected:
@@ -69,12 +63,12 @@ TEST_F(GpuRecorderTest, RecordingStartedMidGameReplaysToTheSameGpu) {
   const uint32_t liveStatus = portReadStatus();
 
   bool whole = false;
-  const std::vector<Packet> packets = readDump(path, whole);
+  const std::vector<DumpPacket> packets = readDump(path, whole);
   ASSERT_TRUE(whole);
   ASSERT_GE(packets.size(), 4u);
   EXPECT_EQ(packets[0].type, 6);  // the GPU version comes first
   resetAllState();
-  replay(packets);
+  replayDump(packets);
 
   EXPECT_EQ(std::memcmp(vram.pixels, live.pixels, sizeof live.pixels), 0);
   EXPECT_EQ(drawEnv.texPageX, liveEnv.texPageX);
@@ -113,10 +107,10 @@ TEST_F(GpuRecorderTest, SaveStateLoadedWhileRecordingIsRecordedAsState) {
   const Vram live = vram;
 
   bool whole = false;
-  const std::vector<Packet> packets = readDump(path, whole);
+  const std::vector<DumpPacket> packets = readDump(path, whole);
   ASSERT_TRUE(whole);
   resetAllState();
-  replay(packets);
+  replayDump(packets);
   EXPECT_EQ(std::memcmp(vram.pixels, live.pixels, sizeof live.pixels), 0);
 }
 
@@ -133,7 +127,7 @@ TEST_F(GpuRecorderTest, InterlacedStatusReadsRecordTheFieldTheGameSaw) {
   stopGpuRecording();
   bool whole = false;
   std::vector<uint32_t> recorded;
-  for (const Packet& p : readDump(path, whole))
+  for (const DumpPacket& p : readDump(path, whole))
     if (p.type == 7) recorded.push_back(p.words.at(0));
   ASSERT_TRUE(whole);
   ASSERT_NE(fields[0], fields[1]);  // the reads did turn the bit
@@ -161,7 +155,7 @@ TEST_F(GpuRecorderTest, RecordingThatCannotBeWrittenEndsOnAWholePacket) {
   ::setrlimit(RLIMIT_FSIZE, &before);
 
   bool whole = false;
-  const std::vector<Packet> packets = readDump(path, whole);
+  const std::vector<DumpPacket> packets = readDump(path, whole);
   EXPECT_TRUE(whole);
   EXPECT_GE(packets.size(), 3u);
   // The GPU goes on.
