@@ -2,8 +2,11 @@
 // VRAM, from 4-bit and 8-bit palette pages, 15-bit pages or the unwrapped texture window.
 #include "softraster/soft_textured.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "gpu/gpu_state.h"
 #include "render/draw_env.h"
@@ -50,39 +53,48 @@ struct TexWalk {
   Modulation colour() const { return {fixedInt(r), fixedInt(g), fixedInt(b)}; }
 };
 
-// Fills rows firstRow()..lastRow() and empties them. A Gouraud pair is modulated by the
-// colour of its first pixel; a lone last pixel by its own.
+// u, v and the colours at the left end of a row's span, clipped to the drawing area, and
+// the last column the row draws (end < x: nothing).
+template <bool Gouraud>
+TexWalk spanStart(const SpanRow& span, const SoftArea& area, int32_t& x, int32_t& end) {
+  int32_t left = span.leftX;
+  const int32_t right = span.rightX;
+  int32_t width = right - left;
+  if (width == 0) width = 1;
+  TexWalk t;
+  t.u = static_cast<uint32_t>(span.uLeft);
+  t.v = static_cast<uint32_t>(span.vLeft);
+  t.du = rowStep(span.uLeft, span.uRight, width);
+  t.dv = rowStep(span.vLeft, span.vRight, width);
+  if constexpr (Gouraud) {
+    t.r = static_cast<uint32_t>(span.redLeft);
+    t.g = static_cast<uint32_t>(span.greenLeft);
+    t.b = static_cast<uint32_t>(span.blueLeft);
+    t.dr = rowStep(span.redLeft, span.redRight, width);
+    t.dg = rowStep(span.greenLeft, span.greenRight, width);
+    t.db = rowStep(span.blueLeft, span.blueRight, width);
+  }
+  if (left < area.left) {
+    t.advance<Gouraud>(static_cast<uint32_t>(area.left - left));
+    left = area.left;
+  }
+  x = left;
+  end = std::min(right - 1, area.right);
+  return t;
+}
+
+// Pixel by pixel in drawing order, each texel read just before its pixel is written: right
+// for every polygon, also one that draws over its own texels or palette.
 template <bool Gouraud, Texels S, bool Semi, bool MaskCheck>
-void fillTextured(TexturePlace place, PixelMode mode) {
+void fillExact(const TexturePlace& place, const PixelMode& mode) {
   const SoftArea& area = softRaster.area;
   const Modulation flat = flatModulation();
   const int32_t last = lastRow();
   for (int32_t y = firstRow(); y <= last; ++y) {
     SpanRow& span = spanTable.rows[y];
-    int32_t left = span.leftX;
-    const int32_t right = span.rightX;
-    int32_t width = right - left;
-    if (width == 0) width = 1;
-    TexWalk t;
-    t.u = static_cast<uint32_t>(span.uLeft);
-    t.v = static_cast<uint32_t>(span.vLeft);
-    t.du = rowStep(span.uLeft, span.uRight, width);
-    t.dv = rowStep(span.vLeft, span.vRight, width);
-    if constexpr (Gouraud) {
-      t.r = static_cast<uint32_t>(span.redLeft);
-      t.g = static_cast<uint32_t>(span.greenLeft);
-      t.b = static_cast<uint32_t>(span.blueLeft);
-      t.dr = rowStep(span.redLeft, span.redRight, width);
-      t.dg = rowStep(span.greenLeft, span.greenRight, width);
-      t.db = rowStep(span.blueLeft, span.blueRight, width);
-    }
-    if (left < area.left) {
-      t.advance<Gouraud>(static_cast<uint32_t>(area.left - left));
-      left = area.left;
-    }
-    const int32_t end = std::min(right - 1, area.right);
+    int32_t x = 0, end = 0;
+    TexWalk t = spanStart<Gouraud>(span, area, x, end);
     uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth];
-    int32_t x = left;
     for (; x < end; x += 2) {
       const Modulation m = Gouraud ? t.colour() : flat;
       const uint16_t t0 = fetchTexel<S>(place, fixedInt(t.u), fixedInt(t.v));
@@ -100,7 +112,220 @@ void fillTextured(TexturePlace place, PixelMode mode) {
   }
 }
 
-using TexturedFill = void (*)(TexturePlace, PixelMode);
+// One span attribute over eight consecutive pixels, in two vectors of four 32-bit lanes
+// (pixels 0-3 and 4-7). Lane k holds start + k * step modulo 2^32, the value the scalar
+// walk reaches by k adds.
+struct Lanes8 {
+  __m128i lo, hi, step8;
+
+  void start(uint32_t value, uint32_t step) {
+    lo = _mm_setr_epi32(static_cast<int32_t>(value), static_cast<int32_t>(value + step),
+                        static_cast<int32_t>(value + 2 * step),
+                        static_cast<int32_t>(value + 3 * step));
+    hi = _mm_add_epi32(lo, _mm_set1_epi32(static_cast<int32_t>(4 * step)));
+    step8 = _mm_set1_epi32(static_cast<int32_t>(8 * step));
+  }
+  // The same with both pixels of a pair holding the value of the pair's first pixel.
+  void startPairs(uint32_t value, uint32_t step) {
+    const auto at = [&](uint32_t k) { return static_cast<int32_t>(value + k * step); };
+    lo = _mm_setr_epi32(at(0), at(0), at(2), at(2));
+    hi = _mm_add_epi32(lo, _mm_set1_epi32(static_cast<int32_t>(4 * step)));
+    step8 = _mm_set1_epi32(static_cast<int32_t>(8 * step));
+  }
+  void next() {
+    lo = _mm_add_epi32(lo, step8);
+    hi = _mm_add_epi32(hi, step8);
+  }
+  // The integer parts as eight 16-bit lanes (the colour channels: 0-255 on drawn pixels).
+  __m128i integers16() const {
+    return _mm_packs_epi32(_mm_srai_epi32(lo, kFixedShift), _mm_srai_epi32(hi, kFixedShift));
+  }
+};
+
+// The texels of one polygon, read eight at a time. The palette is taken once per polygon,
+// so this serves only polygons that cannot write their palette or texels.
+template <Texels S>
+class TexelBatch {
+ public:
+  explicit TexelBatch(const TexturePlace& p)
+      : pageX_(_mm_set1_epi32(p.pageX)), pageY_(_mm_set1_epi32(p.pageY)) {
+    if constexpr (S == Texels::Clut4 || S == Texels::Clut8) {
+      constexpr int32_t entries = S == Texels::Clut4 ? 16 : 256;
+      const uint16_t* row =
+          &vram[static_cast<size_t>(p.clutY & (kVramHeight - 1)) * kVramWidth];
+      const int32_t first = p.clutX & (kVramWidth - 1);
+      const int32_t before = std::min(entries, kVramWidth - first);  // entries up to column 1023
+      std::memcpy(palette_, row + first, static_cast<size_t>(before) * 2);
+      std::memcpy(palette_ + before, row, static_cast<size_t>(entries - before) * 2);
+    }
+  }
+
+  // The texels at the eight (u, v) of `u` and `v` (16.16), addressed as fetchTexel does.
+  __m128i fetch(const Lanes8& u, const Lanes8& v) const {
+    alignas(16) uint32_t keys[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(keys), keysOf(u.lo, v.lo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(keys + 4), keysOf(u.hi, v.hi));
+    alignas(16) uint16_t texels[8];
+    for (int k = 0; k < 8; ++k) texels[k] = texelAt(keys[k]);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+  }
+
+ private:
+  // Texels per VRAM word, as a shift.
+  static constexpr int kPerWordShift = S == Texels::Clut4 ? 2 : (S == Texels::Clut8 ? 1 : 0);
+
+  // Per lane, the VRAM word index shifted up by kPerWordShift with the texel's place in the
+  // word below it (15-bit: the word index; the scratch: its index).
+  __m128i keysOf(__m128i u, __m128i v) const {
+    const __m128i ui = _mm_srai_epi32(u, kFixedShift);
+    const __m128i vi = _mm_srai_epi32(v, kFixedShift);
+    if constexpr (S == Texels::Scratch) {
+      return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(vi, _mm_set1_epi32(kScratchHeight - 1)), 9),
+                          _mm_and_si128(ui, _mm_set1_epi32(kScratchWidth - 1)));
+    } else {
+      const __m128i column = _mm_and_si128(_mm_add_epi32(pageX_, _mm_srai_epi32(ui, kPerWordShift)),
+                                           _mm_set1_epi32(kVramWidth - 1));
+      const __m128i row =
+          _mm_and_si128(_mm_add_epi32(pageY_, vi), _mm_set1_epi32(kVramHeight - 1));
+      const __m128i word = _mm_or_si128(_mm_slli_epi32(row, 10), column);
+      if constexpr (kPerWordShift == 0) {
+        return word;
+      } else {
+        return _mm_or_si128(_mm_slli_epi32(word, kPerWordShift),
+                            _mm_and_si128(ui, _mm_set1_epi32((1 << kPerWordShift) - 1)));
+      }
+    }
+  }
+
+  uint16_t texelAt(uint32_t key) const {
+    if constexpr (S == Texels::Clut4) {
+      return palette_[(vram[key >> 2] >> ((key & 3) * 4)) & 0xF];
+    } else if constexpr (S == Texels::Clut8) {
+      return palette_[(vram[key >> 1] >> ((key & 1) * 8)) & 0xFF];
+    } else if constexpr (S == Texels::Direct15) {
+      return vram[key];
+    } else {
+      return windowScratch.texels[key];
+    }
+  }
+
+  __m128i pageX_, pageY_;
+  alignas(16) uint16_t palette_[S == Texels::Clut8 ? 256 : 16] = {};
+};
+
+// Eight pixels of a pair run at once, each pair modulated by its first pixel's colour.
+template <bool Semi, bool MaskCheck, int Mode, bool Raw>
+inline __m128i texelRun8(__m128i old, __m128i texels, __m128i mr, __m128i mg, __m128i mb,
+                         __m128i maskSet) {
+  alignas(16) uint16_t o[8], t[8], r[8], g[8], b[8], out[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(o), old);
+  _mm_store_si128(reinterpret_cast<__m128i*>(t), texels);
+  _mm_store_si128(reinterpret_cast<__m128i*>(r), mr);
+  _mm_store_si128(reinterpret_cast<__m128i*>(g), mg);
+  _mm_store_si128(reinterpret_cast<__m128i*>(b), mb);
+  const uint16_t m = static_cast<uint16_t>(_mm_cvtsi128_si32(maskSet));
+  for (int k = 0; k < 8; ++k) {
+    out[k] = texelPixel<Semi, MaskCheck, false>(
+        o[k], t[k], Raw ? Modulation{} : Modulation{static_cast<int16_t>(r[k]), static_cast<int16_t>(g[k]), static_cast<int16_t>(b[k])}, Mode, m);
+  }
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+}
+
+// The pairs of each row eight pixels at a time (the last two to six through a copy, so
+// nothing past the span is touched), the odd last pixel alone. Reads every texel of eight
+// pixels before writing them: only for polygons that cannot write what they read.
+template <bool Gouraud, Texels S, bool Semi, bool MaskCheck, int Mode, bool Raw>
+void fillBatchedWith(const TexturePlace& place, const PixelMode& mode) {
+  const SoftArea& area = softRaster.area;
+  const Modulation flat = flatModulation();
+  const TexelBatch<S> texels(place);
+  const __m128i maskSet = _mm_set1_epi16(static_cast<int16_t>(mode.maskSet));
+  __m128i mr = _mm_set1_epi16(static_cast<int16_t>(flat.r));
+  __m128i mg = _mm_set1_epi16(static_cast<int16_t>(flat.g));
+  __m128i mb = _mm_set1_epi16(static_cast<int16_t>(flat.b));
+  const int32_t last = lastRow();
+  for (int32_t y = firstRow(); y <= last; ++y) {
+    SpanRow& span = spanTable.rows[y];
+    int32_t x = 0, end = 0;
+    TexWalk t = spanStart<Gouraud>(span, area, x, end);
+    span.leftX = kEmptyLeft;
+    span.rightX = kEmptyRight;
+    if (end < x) continue;
+    uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth];
+    const int32_t pairPixels = (end - x + 1) & ~1;
+    Lanes8 u, v, r, g, b;
+    u.start(t.u, t.du);
+    v.start(t.v, t.dv);
+    if constexpr (Gouraud) {
+      r.startPairs(t.r, t.dr);
+      g.startPairs(t.g, t.dg);
+      b.startPairs(t.b, t.db);
+    }
+    const auto eight = [&](__m128i old) {
+      if constexpr (Gouraud) {
+        mr = r.integers16();
+        mg = g.integers16();
+        mb = b.integers16();
+      }
+      const __m128i out =
+          texelRun8<Semi, MaskCheck, Mode, Raw>(old, texels.fetch(u, v), mr, mg, mb, maskSet);
+      u.next();
+      v.next();
+      if constexpr (Gouraud) {
+        r.next();
+        g.next();
+        b.next();
+      }
+      return out;
+    };
+    int32_t k = 0;
+    for (; k + 8 <= pairPixels; k += 8) {
+      __m128i* p = reinterpret_cast<__m128i*>(row + x + k);
+      _mm_storeu_si128(p, eight(_mm_loadu_si128(p)));
+    }
+    if (k < pairPixels) {
+      alignas(16) uint16_t part[8] = {};
+      const size_t bytes = static_cast<size_t>(pairPixels - k) * 2;
+      std::memcpy(part, row + x + k, bytes);
+      _mm_store_si128(reinterpret_cast<__m128i*>(part),
+                      eight(_mm_load_si128(reinterpret_cast<const __m128i*>(part))));
+      std::memcpy(row + x + k, part, bytes);
+    }
+    if (x + pairPixels == end) {
+      t.advance<Gouraud>(static_cast<uint32_t>(pairPixels));
+      plotTexel<Semi, MaskCheck>(row + end, fetchTexel<S>(place, fixedInt(t.u), fixedInt(t.v)),
+                                 Gouraud ? t.colour() : flat, mode);
+    }
+  }
+}
+
+template <bool Gouraud, Texels S, bool Semi, bool MaskCheck>
+void fillBatched(const TexturePlace& place, const PixelMode& mode) {
+  if constexpr (!Gouraud && !Semi) {
+    const Modulation flat = flatModulation();
+    if (flat.r == 128 && flat.g == 128 && flat.b == 128) {
+      fillBatchedWith<false, S, false, MaskCheck, 0, true>(place, mode);
+      return;
+    }
+  }
+  withMode<Semi>(mode.semiMode, [&]<int M>() {
+    fillBatchedWith<Gouraud, S, Semi, MaskCheck, (M < 0 ? 0 : M), false>(place, mode);
+  });
+}
+
+// Fills rows firstRow()..lastRow() and empties them. A Gouraud pair is modulated by the
+// colour of its first pixel; a lone last pixel by its own. `batched`: the polygon cannot
+// write the texels or palette entries it reads.
+template <bool Gouraud, Texels S, bool Semi, bool MaskCheck>
+void fillTextured(TexturePlace place, PixelMode mode, bool batched) {
+  if (batched) {
+    fillBatched<Gouraud, S, Semi, MaskCheck>(place, mode);
+  } else {
+    fillExact<Gouraud, S, Semi, MaskCheck>(place, mode);
+  }
+}
+
+using TexturedFill = void (*)(TexturePlace, PixelMode, bool);
 
 // The sixteen fills per shading, one per texel source, semi-transparency and mask check:
 // index [gouraud][source * 4 + semi * 2 + mask check].
@@ -159,6 +384,53 @@ void unwrapWindow(EdgeEnd* vertices, int count, const TexturePlace& place) {
   }
 }
 
+// Whether [a0, a1] and [b0, b1] (a0 <= a1, b0 <= b1), taken modulo `size` (a power of
+// two), share a value.
+bool wrappedRangesMeet(int32_t a0, int32_t a1, int32_t b0, int32_t b1, int32_t size) {
+  if (a1 - a0 >= size - 1 || b1 - b0 >= size - 1) return true;
+  const int32_t a = a0 & (size - 1), aEnd = a + (a1 - a0);
+  const int32_t b = b0 & (size - 1), bEnd = b + (b1 - b0);
+  for (const int32_t shift : {-size, 0, size}) {
+    if (a <= bEnd + shift && b + shift <= aEnd) return true;
+  }
+  return false;
+}
+
+// Whether the pixels the fill may write (the vertices' bounds within the drawing area and
+// the rows the fill draws) can meet the texels or palette entries the polygon reads (the
+// vertices' u and v bounds on the page, every entry of the palette), with the wraps of
+// VRAM addressing. Walked u and v stay within the bounds of the vertices.
+bool mayWriteWhatItReads(const EdgeEnd* vertices, int count, const TexturePlace& place,
+                         Texels source) {
+  int32_t xmin = vertices[0].x, xmax = vertices[0].x;
+  int32_t umin = vertices[0].u, umax = vertices[0].u;
+  int32_t vmin = vertices[0].v, vmax = vertices[0].v;
+  for (int i = 1; i < count; ++i) {
+    xmin = std::min(xmin, vertices[i].x);
+    xmax = std::max(xmax, vertices[i].x);
+    umin = std::min(umin, vertices[i].u);
+    umax = std::max(umax, vertices[i].u);
+    vmin = std::min(vmin, vertices[i].v);
+    vmax = std::max(vmax, vertices[i].v);
+  }
+  const SoftArea& area = softRaster.area;
+  const int32_t left = std::max(xmin, area.left);
+  const int32_t right = std::min(xmax, area.right);
+  const int32_t top = firstRow();
+  const int32_t bottom = lastRow();
+  if (left > right || top > bottom) return false;  // writes nothing
+
+  const int32_t shift = source == Texels::Clut4 ? 2 : (source == Texels::Clut8 ? 1 : 0);
+  const bool pageMeets =
+      wrappedRangesMeet(place.pageX + (umin >> shift), place.pageX + (umax >> shift), left,
+                        right, kVramWidth) &&
+      wrappedRangesMeet(place.pageY + vmin, place.pageY + vmax, top, bottom, kVramHeight);
+  if (pageMeets || source == Texels::Direct15) return pageMeets;
+  const int32_t entries = source == Texels::Clut4 ? 16 : 256;
+  return wrappedRangesMeet(place.clutX, place.clutX + entries - 1, left, right, kVramWidth) &&
+         wrappedRangesMeet(place.clutY, place.clutY, top, bottom, kVramHeight);
+}
+
 }  // namespace
 
 void texturedPolygon(EdgeEnd* vertices, int count, bool gouraud, int32_t clutX, int32_t clutY) {
@@ -187,9 +459,10 @@ void texturedPolygon(EdgeEnd* vertices, int count, bool gouraud, int32_t clutX, 
   const auto walk = gouraud ? walkEdgeTexturedShaded : walkEdgeTextured;
   for (int i = 0; i < count; ++i) walk(vertices[i], vertices[(i + 1) % count]);
 
+  const bool batched = source == Texels::Scratch || !mayWriteWhatItReads(vertices, count, place, source);
   const size_t variant = sourceIndex(source) * 4 + (renderState.primSemi ? 2 : 0) +
                          (drawEnv.maskCheck ? 1 : 0);
-  texturedFills[gouraud ? 1 : 0][variant](place, currentPixelMode());
+  texturedFills[gouraud ? 1 : 0][variant](place, currentPixelMode(), batched);
   endPolygon();
 }
 
