@@ -2,8 +2,15 @@
 // texels, modulation, the semi-transparency formulas on pairs and lone pixels, the texture
 // window, Gouraud modulation per pair, and reads that wrap at the edge of VRAM.
 #include <array>
+#include <vector>
 
+#include "gpu/data_port.h"
+#include "render/render_context.h"
+#include "settings/settings.h"
 #include "softraster/soft_fixture.h"
+#include "support/recording_glide.h"
+#include "texcache/texture_cache.h"
+#include "texcache/texture_memory.h"
 
 namespace {
 
@@ -241,6 +248,149 @@ TEST_F(SoftTextured, TexelReadsWrapAtTheRightEdgeOfVram) {
   const auto w = quadWords(0, {64, 10, 68, 10, 64, 10, 68, 10});
   softPolyFT4(w.data());
   for (int i = 0; i < 4; ++i) EXPECT_EQ(px(100 + i, 100), row[i]) << i;
+}
+
+// ---- Polygons over their own texels or palette, through the data port -----------------
+
+// The card shows VRAM (0, 0)-(319, 239); everything below is drawn elsewhere and reaches the
+// software rasterizer.
+class SoftTexturedPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetAllState();
+    rec.install();
+    renderContext.screenWidth = 320;
+    renderContext.screenHeight = 240;
+    renderContext.scaleX = 1.0f;
+    renderContext.scaleY = 1.0f;
+    display.displayWidth = 320;
+    display.displayHeight = 240;
+    ASSERT_TRUE(layoutTextureMemory(4 * 1024 * 1024, false, 2));
+    resetTextureCache();
+    send({0xE3000000u, 0xE4000000u | (511u << 10) | 1023u, 0xE5000000u});
+    gpu.frameDrawn = true;
+  }
+  void TearDown() override { resetAllState(); }
+
+  static void send(const std::vector<uint32_t>& words) {
+    for (uint32_t w : words) writeData(w);
+  }
+  // An image load of one row of pixels at (x, y).
+  static void load(int x, int y, const std::vector<uint16_t>& pixels) {
+    std::vector<uint32_t> words = {0xA0000000, xyWord(x, y),
+                                   xyWord(static_cast<int>(pixels.size()), 1)};
+    for (size_t i = 0; i < pixels.size(); i += 2) {
+      const uint32_t hi = i + 1 < pixels.size() ? pixels[i + 1] : 0;
+      words.push_back(pixels[i] | (hi << 16));
+    }
+    send(words);
+  }
+  static uint32_t xyWord(int x, int y) {
+    return (static_cast<uint32_t>(y) << 16) | static_cast<uint32_t>(x);
+  }
+
+  RecordingGlide rec;
+};
+
+// A raw one-row textured quad: `n` pixels from (x, y), u from u0 one per pixel, v fixed.
+struct RowPolygon {
+  int depth;  // 0: 4-bit, 1: 8-bit, 2: 15-bit
+  int pageX, pageY, clutX, clutY;
+  int x, y, n, u0, v;
+
+  uint16_t texel(const std::vector<uint16_t>& vr, int u) const {
+    const auto at = [&](int cx, int cy) {
+      return vr[static_cast<size_t>(cy & 511) * 1024 + static_cast<size_t>(cx & 1023)];
+    };
+    if (depth == 2) return at(pageX + u, pageY + v);
+    const int perWord = depth == 0 ? 4 : 2;
+    const int bits = 16 / perWord;
+    const uint16_t word = at(pageX + u / perWord, pageY + v);
+    const int index = (word >> ((u % perWord) * bits)) & ((1 << bits) - 1);
+    return at(clutX + index, clutY);
+  }
+
+  // VRAM after the polygon from `start`: pixels in pairs from the left, the two texels of a
+  // pair read before either is written (the console's order), or with `readsFirst` every
+  // texel read before any pixel is written.
+  std::vector<uint16_t> draw(std::vector<uint16_t> vr, bool readsFirst) const {
+    const std::vector<uint16_t> before = vr;
+    const auto put = [&](int k, uint16_t t) {
+      if (t != 0) vr[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x + k)] = t & 0x7FFF;
+    };
+    for (int k = 0; k < n; k += 2) {
+      const std::vector<uint16_t>& src = readsFirst ? before : vr;
+      const uint16_t t0 = texel(src, u0 + k);
+      const uint16_t t1 = k + 1 < n ? texel(src, u0 + k + 1) : 0;
+      put(k, t0);
+      if (k + 1 < n) put(k + 1, t1);
+    }
+    return vr;
+  }
+
+  std::vector<uint32_t> words() const {
+    const uint32_t clut = static_cast<uint32_t>((clutY << 6) | (clutX >> 4));
+    const uint32_t pageField =
+        static_cast<uint32_t>((depth << 7) | ((pageY / 256) << 4) | (pageX / 64));
+    const auto xyw = [](int px, int py) {
+      return (static_cast<uint32_t>(py) << 16) | static_cast<uint32_t>(px);
+    };
+    const uint32_t uvA = static_cast<uint32_t>(u0 | (v << 8));
+    const uint32_t uvB = static_cast<uint32_t>((u0 + n) | (v << 8));
+    return {0x2D000000,         xyw(x, y),     uvA | (clut << 16), xyw(x + n, y),
+            uvB | (pageField << 16), xyw(x, y + 1), uvA,                xyw(x + n, y + 1),
+            uvB};
+  }
+};
+
+// Each polygon writes texels or palette entries it reads later: its pixels are those of the
+// pixel-by-pixel order, which differ from reading all texels first.
+TEST_F(SoftTexturedPort, PolygonOverItsOwnTexelsOrPaletteKeepsThePixelOrder) {
+  struct Case {
+    const char* what;
+    RowPolygon p;
+  } const cases[] = {
+      {"15-bit page, each pixel reads the one to its left",
+       {2, 640, 256, 0, 0, 641, 256, 37, 0, 0}},
+      {"15-bit page wrapping past column 1023 onto the pixels",
+       {2, 960, 256, 0, 0, 1, 256, 30, 63, 0}},
+      {"4-bit palette under the pixels", {0, 768, 256, 640, 300, 640, 300, 16, 0, 44}},
+      {"8-bit palette under the pixels", {1, 512, 256, 640, 400, 700, 400, 45, 0, 144}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const RowPolygon& p = c.p;
+    // Texel words and palette entries all different and not 0; page words chosen so that
+    // pixels read the entries earlier pixels of the row have written.
+    std::vector<uint16_t> pageRow(256), clutRow(256);
+    for (int i = 0; i < 256; ++i) {
+      clutRow[static_cast<size_t>(i)] = static_cast<uint16_t>(0x0421 * (i % 31 + 1) + i);
+      if (p.depth == 2) {
+        pageRow[static_cast<size_t>(i)] = static_cast<uint16_t>(0x1000 + 37 * i);
+      } else if (p.depth == 1) {
+        const int a = 60 + (2 * i * 7) % 45, b = 60 + ((2 * i + 1) * 7) % 45;
+        pageRow[static_cast<size_t>(i)] = static_cast<uint16_t>(a | (b << 8));
+      } else {
+        uint16_t w = 0;
+        for (int k = 0; k < 4; ++k) w |= static_cast<uint16_t>(((4 * i + k) * 7 + 3) % 16 << (4 * k));
+        pageRow[static_cast<size_t>(i)] = w;
+      }
+    }
+    if (p.depth != 2) load(p.clutX, p.clutY, clutRow);
+    // The page row last: where it lies under the pixels it is what they read.
+    load(p.pageX, p.pageY + p.v, std::vector<uint16_t>(pageRow.begin(), pageRow.begin() + 64));
+    if (p.depth == 2) load((p.pageX + 64) & 1023, p.pageY + p.v, pageRow);
+    const std::vector<uint16_t> start(vram.data(), vram.data() + kVramPixels);
+    const std::vector<uint16_t> expect = p.draw(start, false);
+    ASSERT_NE(expect, p.draw(start, true)) << "the case must depend on the order";
+
+    send(p.words());
+    for (int k = -1; k <= p.n; ++k) {
+      const size_t i = static_cast<size_t>(p.y) * 1024 + static_cast<size_t>((p.x + k) & 1023);
+      EXPECT_EQ(vram[i], expect[i]) << "pixel " << k;
+    }
+  }
 }
 
 }  // namespace
