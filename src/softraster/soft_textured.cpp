@@ -161,7 +161,7 @@ class TexelBatch {
   }
 
   // The texels at the eight (u, v) of `u` and `v` (16.16), addressed as fetchTexel does.
-  __m128i fetch(const Lanes8& u, const Lanes8& v) const {
+  [[gnu::always_inline]] __m128i fetch(const Lanes8& u, const Lanes8& v) const {
     alignas(16) uint32_t keys[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(keys), keysOf(u.lo, v.lo));
     _mm_store_si128(reinterpret_cast<__m128i*>(keys + 4), keysOf(u.hi, v.hi));
