@@ -1,5 +1,7 @@
 // Software rectangles: tiles filled with one colour and sprites copied texel by texel,
 // clipped against the drawing area and walked row by row (no edges).
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 
@@ -114,8 +116,8 @@ void drawSprite(SpriteRun s, TexturePlace place, Modulation m, PixelMode mode) {
 }
 
 // ---- Sprites that read nothing they write -----------------------------------------------
-// Such a sprite's palette can be resolved (and modulated) ahead, once per index, and each
-// row's texels taken before the row is written.
+// Such a sprite takes eight texels of a row ahead of the eight pixels they go to, from a
+// palette read where it lies (or copied, when it wraps the VRAM row).
 
 // Whether [a, a + aLength) taken modulo `size` (a power of two) meets [b, b + bLength),
 // where b lies inside 0..size - 1.
@@ -127,14 +129,27 @@ bool wrappedMeets(int32_t a, int32_t aLength, int32_t b, int32_t bLength, int32_
   return meets(a, size) || meets(0, a + aLength - size);
 }
 
+// log2 of the texels one VRAM word holds.
+template <Texels S>
+inline constexpr int kTexelShift = S == Texels::Clut4 ? 2 : (S == Texels::Clut8 ? 1 : 0);
+
+// The VRAM words a row of the sprite reads texels from: `count` words from column `first`
+// (0..1023; past 1023 they wrap to column 0).
+template <Texels S>
+void texelColumns(const SpriteRun& s, const TexturePlace& place, int32_t& first, int32_t& count) {
+  constexpr int shift = kTexelShift<S>;
+  first = (place.pageX + (s.u >> shift)) & (kVramWidth - 1);
+  count = ((s.u + s.w - 1) >> shift) - (s.u >> shift) + 1;
+}
+
 // Whether a sprite drawn left to right reads nothing it writes: its texel rectangle and
 // (for the palette depths) its palette both lie outside its pixels.
 template <Texels S>
 bool readsApart(const SpriteRun& s, const TexturePlace& place) {
-  constexpr int shift = S == Texels::Clut4 ? 2 : (S == Texels::Clut8 ? 1 : 0);
-  const int32_t columns = ((s.u + s.w - 1) >> shift) - (s.u >> shift) + 1;
+  int32_t first = 0, columns = 0;
+  texelColumns<S>(s, place, first, columns);
   if (wrappedMeets(s.vRow, s.h, s.y, s.h, kVramHeight) &&
-      wrappedMeets(place.pageX + (s.u >> shift), columns, s.x, s.w, kVramWidth)) {
+      wrappedMeets(first, columns, s.x, s.w, kVramWidth)) {
     return false;
   }
   if constexpr (S != Texels::Direct15) {
@@ -147,150 +162,144 @@ bool readsApart(const SpriteRun& s, const TexturePlace& place) {
   return true;
 }
 
-inline constexpr uint32_t kKeepOld = 0x10000;     // a transparent texel: the pixel stays
-inline constexpr uint32_t kBlendTexel = 0x20000;  // a texel that blends, in the low half
+// The texels of one sprite row. `Wraps`: the row's texel words cross VRAM column 1023, so
+// every word column is taken modulo 1024; otherwise they lie side by side.
+template <Texels S, bool Wraps>
+struct RowTexels {
+  const uint16_t* row = nullptr;      // the VRAM row of the texels
+  const uint16_t* palette = nullptr;  // entry 0 of the palette, its entries side by side
+  int32_t pageX = 0;
 
-// What a texel does to a pixel, the old pixel aside: kKeepOld, kBlendTexel | texel, or the
-// pixel to write.
-template <bool Semi>
-inline uint32_t texelEntry(uint16_t texel, const Modulation& m, uint16_t maskSet) {
-  if (texel == 0) return kKeepOld;
-  if (Semi && (texel & 0x8000) != 0) return kBlendTexel | texel;
-  return texelPixel<false, false, true>(0, texel, m, 0, maskSet);
-}
+  uint16_t word(int32_t column) const { return row[Wraps ? column & (kVramWidth - 1) : column]; }
+  uint32_t words2(int32_t column) const {
+    if constexpr (Wraps) return word(column) | (uint32_t{word(column + 1)} << 16);
+    return loadPair(row + column);
+  }
 
-// The pixel an entry makes over `old`: what texelPixel makes of the entry's texel.
-template <bool Semi, bool MaskCheck, bool Lone>
-inline uint16_t entryPixel(uint16_t old, uint32_t e, const Modulation& m, const PixelMode& mode) {
-  if (e <= 0xFFFF) return (MaskCheck && (old & 0x8000) != 0) ? old : static_cast<uint16_t>(e);
-  if (!Semi || (e & kKeepOld) != 0) return old;
-  return texelPixel<Semi, MaskCheck, Lone>(old, static_cast<uint16_t>(e), m, mode.semiMode,
-                                           mode.maskSet);
-}
-
-// One row from its entries (`any`: all of them or-ed together), with the pair and lone
-// rules of drawSprite. Only a blending texel depends on them: a row without one is written
-// pixel by pixel, a row of plain entries without the mask check copied.
-template <bool Semi, bool MaskCheck>
-inline void writeEntryRow(uint16_t* row, const uint32_t* entries, int32_t w, uint32_t any,
-                          const Modulation& m, const PixelMode& mode) {
-  if ((any & kBlendTexel) == 0) {
-    if (!MaskCheck && any <= 0xFFFF) {
-      for (int32_t k = 0; k < w; ++k) row[k] = static_cast<uint16_t>(entries[k]);
+  // The texel of sprite column u.
+  uint16_t one(int32_t u) const {
+    if constexpr (S == Texels::Clut4) {
+      return palette[(word(pageX + (u >> 2)) >> ((u & 3) * 4)) & 0xF];
+    } else if constexpr (S == Texels::Clut8) {
+      return palette[(word(pageX + (u >> 1)) >> ((u & 1) * 8)) & 0xFF];
     } else {
-      for (int32_t k = 0; k < w; ++k) {
-        const uint16_t old = row[k];
-        const uint32_t e = entries[k];
-        const bool stays = (e & kKeepOld) != 0 || (MaskCheck && (old & 0x8000) != 0);
-        row[k] = stays ? old : static_cast<uint16_t>(e);
-      }
+      return word(pageX + u);
     }
-    return;
   }
-  int32_t i = 0;
-  for (; i + 1 < w; i += 2) {
-    const uint32_t old = loadPair(row + i);
-    const uint16_t lo =
-        entryPixel<Semi, MaskCheck, false>(static_cast<uint16_t>(old), entries[i], m, mode);
-    const uint16_t hi =
-        entryPixel<Semi, MaskCheck, false>(static_cast<uint16_t>(old >> 16), entries[i + 1], m, mode);
-    storePair(row + i, lo | (uint32_t{hi} << 16));
+
+  // The texels of sprite columns u .. u + 7 in 16-bit lanes, reading only their own words.
+  __m128i eight(int32_t u) const {
+    if constexpr (S == Texels::Clut4) {
+      const int32_t column = pageX + (u >> 2);
+      const int32_t shift = (u & 3) * 4;
+      uint32_t n = words2(column);  // eight nibbles
+      if (shift != 0) n = (n >> shift) | (uint32_t{word(column + 2)} << (32 - shift));
+      const auto two = [&](int k) {
+        return palette[(n >> (4 * k)) & 0xF] | (uint32_t{palette[(n >> (4 * k + 4)) & 0xF]} << 16);
+      };
+      return _mm_set_epi32(static_cast<int>(two(6)), static_cast<int>(two(4)),
+                           static_cast<int>(two(2)), static_cast<int>(two(0)));
+    } else if constexpr (S == Texels::Clut8) {
+      const int32_t column = pageX + (u >> 1);
+      uint32_t lo = words2(column);  // four indices each
+      uint32_t hi = words2(column + 2);
+      if ((u & 1) != 0) {
+        lo = (lo >> 8) | (hi << 24);
+        hi = (hi >> 8) | (uint32_t{word(column + 4)} << 24);
+      }
+      const auto two = [&](uint32_t b) {
+        return palette[b & 0xFF] | (uint32_t{palette[(b >> 8) & 0xFF]} << 16);
+      };
+      return _mm_set_epi32(static_cast<int>(two(hi >> 16)), static_cast<int>(two(hi)),
+                           static_cast<int>(two(lo >> 16)), static_cast<int>(two(lo)));
+    } else {
+      const int32_t column = pageX + u;
+      if (!Wraps || (column & (kVramWidth - 1)) + 8 <= kVramWidth) {
+        return _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(row + (column & (kVramWidth - 1))));
+      }
+      return _mm_set_epi16(static_cast<int16_t>(word(column + 7)), static_cast<int16_t>(word(column + 6)),
+                           static_cast<int16_t>(word(column + 5)), static_cast<int16_t>(word(column + 4)),
+                           static_cast<int16_t>(word(column + 3)), static_cast<int16_t>(word(column + 2)),
+                           static_cast<int16_t>(word(column + 1)), static_cast<int16_t>(word(column)));
+    }
   }
-  if (i < w) row[i] = entryPixel<Semi, MaskCheck, true>(row[i], entries[i], m, mode);
+};
+
+// Eight pixels in pairs: lane k the pair rule of texel k over old pixel k.
+// TODO(kernel): the shared SSE2 texel kernel takes this place.
+template <bool Semi, bool MaskCheck, int Mode>
+inline __m128i pixels8(__m128i old, __m128i texels, const Modulation& m, uint16_t maskSet) {
+  alignas(16) uint16_t o[8];
+  alignas(16) uint16_t t[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(o), old);
+  _mm_store_si128(reinterpret_cast<__m128i*>(t), texels);
+  for (int k = 0; k < 8; ++k) {
+    o[k] = texelPixel<Semi, MaskCheck, false>(o[k], t[k], m, static_cast<uint32_t>(Mode), maskSet);
+  }
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(o));
 }
 
-// Palette entries of an 8-bit sprite worked out ahead pay for themselves from this many
-// pixels on; smaller ones go texel by texel.
-inline constexpr int32_t kPalette8Pixels = 256;
+// The rows of the sprite: eight pixels at a time from its first, then the pairs and the odd
+// last pixel of drawSprite. Mode is the blend mode (with Semi).
+template <Texels S, bool Wraps, bool Semi, bool MaskCheck, int Mode>
+void apartRows(const SpriteRun s, RowTexels<S, Wraps> src, const Modulation m, const PixelMode mode) {
+  const int32_t w = s.w;
+  const int32_t u0 = s.u;
+  for (int32_t j = 0; j < s.h; ++j) {
+    uint16_t* row = &vram[static_cast<size_t>(s.y + j) * kVramWidth + s.x];
+    src.row = &vram[static_cast<size_t>((s.vRow + j) & (kVramHeight - 1)) * kVramWidth];
+    int32_t i = 0;
+    for (; i + 8 <= w; i += 8) {
+      __m128i* p = reinterpret_cast<__m128i*>(row + i);
+      _mm_storeu_si128(p, pixels8<Semi, MaskCheck, Mode>(_mm_loadu_si128(p), src.eight(u0 + i), m,
+                                                          mode.maskSet));
+    }
+    for (; i + 1 < w; i += 2) {
+      plotTexelPair<Semi, MaskCheck>(row + i, src.one(u0 + i) | (uint32_t{src.one(u0 + i + 1)} << 16),
+                                     m, mode);
+    }
+    if (i < w) plotTexel<Semi, MaskCheck>(row + i, src.one(u0 + i), m, mode);
+  }
+}
 
 // The sprite, modulation and mode come by value: as locals the VRAM stores cannot change
 // them, so they stay in registers.
 template <Texels S, bool Semi, bool MaskCheck>
 void drawSpriteApart(SpriteRun s, TexturePlace place, Modulation m, PixelMode mode) {
-  const uint16_t* palette = &vram[static_cast<size_t>(place.clutY & (kVramHeight - 1)) * kVramWidth];
-  const int32_t pageX = place.pageX;
-  const int32_t w = s.w;
-  const int32_t u0 = s.u;
-  constexpr int32_t kEntries = S == Texels::Clut4 ? 16 : 256;
-  uint32_t lut[S == Texels::Direct15 ? 1 : kEntries];
-  if constexpr (S != Texels::Direct15) {
-    for (int32_t k = 0; k < kEntries; ++k) {
-      lut[k] = texelEntry<Semi>(palette[(place.clutX + k) & (kVramWidth - 1)], m, mode.maskSet);
+  const uint16_t* clutRow = &vram[static_cast<size_t>(place.clutY & (kVramHeight - 1)) * kVramWidth];
+  // A 16-entry palette starts on a multiple of 16 and never wraps; a 256-entry one may.
+  uint16_t wrapped[S == Texels::Clut8 ? 256 : 1];
+  const uint16_t* palette = clutRow + place.clutX;
+  if constexpr (S == Texels::Clut8) {
+    if (place.clutX + 256 > kVramWidth) {
+      for (int32_t k = 0; k < 256; ++k) wrapped[k] = clutRow[(place.clutX + k) & (kVramWidth - 1)];
+      palette = wrapped;
     }
   }
-  const uint32_t mr = static_cast<uint32_t>(m.r), mg = static_cast<uint32_t>(m.g),
-                 mb = static_cast<uint32_t>(m.b);
-  const uint16_t set = mode.maskSet;
-  uint32_t entries[kVramWidth];
-  for (int32_t j = 0; j < s.h; ++j) {
-    uint16_t* row = &vram[static_cast<size_t>(s.y + j) * kVramWidth + s.x];
-    const uint16_t* texels =
-        &vram[static_cast<size_t>((s.vRow + j) & (kVramHeight - 1)) * kVramWidth];
-    uint32_t any = 0;
-    int32_t k = 0;
-    if constexpr (S == Texels::Clut4) {
-      // Up to the first whole texel word one by one, then four texels per word.
-      const auto one = [&](int32_t u) {
-        const uint16_t word = texels[(pageX + (u >> 2)) & (kVramWidth - 1)];
-        return lut[(word >> ((u & 3) * 4)) & 0xF];
-      };
-      for (; k < w && ((u0 + k) & 3) != 0; ++k) any |= entries[k] = one(u0 + k);
-      for (; k + 4 <= w; k += 4) {
-        const uint32_t word = texels[(pageX + ((u0 + k) >> 2)) & (kVramWidth - 1)];
-        const uint32_t e0 = lut[word & 0xF], e1 = lut[(word >> 4) & 0xF];
-        const uint32_t e2 = lut[(word >> 8) & 0xF], e3 = lut[word >> 12];
-        entries[k] = e0;
-        entries[k + 1] = e1;
-        entries[k + 2] = e2;
-        entries[k + 3] = e3;
-        any |= e0 | e1 | e2 | e3;
-      }
-      for (; k < w; ++k) any |= entries[k] = one(u0 + k);
-    } else if constexpr (S == Texels::Clut8) {
-      const auto one = [&](int32_t u) {
-        const uint16_t word = texels[(pageX + (u >> 1)) & (kVramWidth - 1)];
-        return lut[(word >> ((u & 1) * 8)) & 0xFF];
-      };
-      if ((u0 & 1) != 0 && k < w) {
-        any |= entries[k] = one(u0 + k);
-        ++k;
-      }
-      for (; k + 2 <= w; k += 2) {
-        const uint32_t word = texels[(pageX + ((u0 + k) >> 1)) & (kVramWidth - 1)];
-        const uint32_t e0 = lut[word & 0xFF], e1 = lut[word >> 8];
-        entries[k] = e0;
-        entries[k + 1] = e1;
-        any |= e0 | e1;
-      }
-      if (k < w) any |= entries[k] = one(u0 + k);
-    } else {
-      // Each channel multiplied in place, saturating, as texelPixel does it.
-      const auto entryOf = [=](uint32_t t) {
-        const uint32_t r = std::min(((t & 0x1Fu) * mr) >> 7, 0x1Fu);
-        const uint32_t g = std::min((((t >> 5) & 0x1Fu) * mg) >> 7, 0x1Fu) << 5;
-        const uint32_t b = std::min((((t >> 10) & 0x1Fu) * mb) >> 7, 0x1Fu) << 10;
-        const uint32_t plain = r | g | b | set;
-        return t == 0 ? kKeepOld : ((Semi && (t & 0x8000) != 0) ? (kBlendTexel | t) : plain);
-      };
-      const int32_t first = pageX + u0;
-      if (first >= 0 && first + w <= kVramWidth) {
-        const uint16_t* t = texels + first;  // the row's texels side by side
-        for (; k < w; ++k) any |= entries[k] = entryOf(t[k]);
-      } else {
-        for (; k < w; ++k) any |= entries[k] = entryOf(texels[(first + k) & (kVramWidth - 1)]);
-      }
-    }
-    writeEntryRow<Semi, MaskCheck>(row, entries, w, any, m, mode);
+  int32_t first = 0, columns = 0;
+  texelColumns<S>(s, place, first, columns);
+  // pageX moved by a multiple of 1024 so that the first texel word is `first`.
+  const int32_t pageX = first - (s.u >> kTexelShift<S>);
+  const auto draw = [&]<bool Wraps>() {
+    const RowTexels<S, Wraps> src{nullptr, palette, pageX};
+    withMode<Semi>(mode.semiMode, [&]<int Mode>() {
+      apartRows<S, Wraps, Semi, MaskCheck, Mode < 0 ? 0 : Mode>(s, src, m, mode);
+    });
+  };
+  if (first + columns > kVramWidth) {
+    draw.template operator()<true>();
+  } else {
+    draw.template operator()<false>();
   }
 }
 
-// Sprites drawn left to right that read nothing they write (and, at 8 bits, are large enough)
-// through their entries; all others texel by texel.
+// Sprites drawn left to right that read nothing they write go through drawSpriteApart; all
+// others texel by texel.
 template <Texels S, bool Mirrored, bool Semi, bool MaskCheck>
 void drawSpriteAnyway(SpriteRun s, TexturePlace place, Modulation m, PixelMode mode) {
   if constexpr (!Mirrored) {
-    const bool large = S != Texels::Clut8 || s.w * s.h >= kPalette8Pixels;
-    if (large && readsApart<S>(s, place)) {
+    if (readsApart<S>(s, place)) {
       drawSpriteApart<S, Semi, MaskCheck>(s, place, m, mode);
       return;
     }

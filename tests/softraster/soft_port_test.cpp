@@ -3,6 +3,7 @@
 // nothing and the handlers hand them to the software rasterizer; VRAM windows out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -138,6 +139,110 @@ TEST_F(SoftPort, SpritesNormalAndMirrored) {
     EXPECT_EQ(px(600 + i, 301), 0x0100 + 5 - i) << i;
   }
   EXPECT_EQ(px(604, 300), 0);
+}
+
+// A sprite's texel under the flat colour (r, g, b): each channel times its own, over 128,
+// saturating at 31.
+uint16_t modulated(uint16_t t, int r, int g, int b) {
+  const int cr = std::min((t & 31) * r / 128, 31);
+  const int cg = std::min(((t >> 5) & 31) * g / 128, 31);
+  const int cb = std::min(((t >> 10) & 31) * b / 128, 31);
+  return static_cast<uint16_t>(cr | (cg << 5) | (cb << 10));
+}
+
+// Pages at x = 960 whose texel words run past VRAM column 1023 inside the first eight
+// texels of each row: they continue at column 0. The 8-bit palette at x = 1008 wraps too.
+TEST_F(SoftPort, SpriteTexelsWrapAtColumn1023InsideEightTexels) {
+  struct Case {
+    const char* name;
+    uint32_t depth;
+    int u;  // first texel column of the sprite
+  } const cases[] = {{"15-bit", 2, 60}, {"8-bit", 1, 125}, {"4-bit", 0, 250}};
+  for (const Case& c : cases) {
+    // Texel (u, v) as the page gives it: 15-bit numbered, palette indices u & 0xFF (8-bit,
+    // entry k = 0x0800 + k) or u & 15 (4-bit, entry k = 0x0C00 + k).
+    const auto texel = [&](int u, int v) -> uint16_t {
+      if (c.depth == 2) return static_cast<uint16_t>(0x0400 + u + 32 * v);
+      return static_cast<uint16_t>(c.depth == 1 ? 0x0800 + (u & 0xFF) : 0x0C00 + (u & 15));
+    };
+    for (int v = 0; v < 2; ++v) {
+      for (int u = c.u; u < c.u + 20; ++u) {
+        if (c.depth == 2) {
+          px((960 + u) & 1023, v) = texel(u, v);
+        } else if (c.depth == 1) {
+          uint16_t& word = px((960 + u / 2) & 1023, v);
+          word = static_cast<uint16_t>((word & ~(0xFF << (8 * (u & 1)))) | ((u & 0xFF) << (8 * (u & 1))));
+        } else {
+          uint16_t& word = px((960 + u / 4) & 1023, v);
+          word = static_cast<uint16_t>((word & ~(0xF << (4 * (u & 3)))) | ((u & 15) << (4 * (u & 3))));
+        }
+      }
+    }
+    for (int k = 0; k < 256; ++k) px((1008 + k) & 1023, 400) = static_cast<uint16_t>(0x0800 + k);
+    for (int k = 0; k < 16; ++k) px(k, 401) = static_cast<uint16_t>(0x0C00 + k);
+    const uint32_t clut = c.depth == 1 ? (400u << 6) | (1008u >> 4) : (401u << 6);
+    send({0xE1000000u | (c.depth << 7) | 15u});  // page x = 960
+    send({0x64C8FF40, xy(600, 300), uv(c.u, 0, clut), xy(16, 2)});
+    for (int v = 0; v < 2; ++v) {
+      for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(px(600 + i, 300 + v), modulated(texel(c.u + i, v), 0x40, 0xFF, 0xC8))
+            << c.name << " pixel " << i << " row " << v;
+      }
+      EXPECT_EQ(px(616, 300 + v), 0) << c.name;
+    }
+  }
+}
+
+// Widths 1..23: full groups of eight pixels, then what is left. The texels say where each
+// pixel reads; with blending texels (mode 0, bit 15 set, modulation 100) pairs give
+// (13, 9, 15) and the odd last pixel, written alone, (12, 9, 15).
+TEST_F(SoftPort, SpriteWidthsEndWithPairsAndALoneOddPixel) {
+  for (int u = 0; u < 32; ++u) px(640 + u, 0) = static_cast<uint16_t>(0x0400 + u);
+  for (int u = 0; u < 32; ++u) px(640 + u, 1) = 0x8000 | rgb5(21, 13, 7);
+  send({0xE1000000u | (2u << 7) | 10u});  // 15-bit page at 640, mode 0
+  for (int w = 1; w <= 23; ++w) {
+    const int y = 300 + 2 * w;
+    for (int x = 600; x < 630; ++x) px(x, y + 1) = rgb5(11, 9, 25);
+    send({0x65000000, xy(600, y), uv(3, 0), xy(w, 1)});
+    send({0x66646464, xy(600, y + 1), uv(3, 1), xy(w, 1)});
+    for (int i = 0; i < w; ++i) {
+      EXPECT_EQ(px(600 + i, y), 0x0400 + 3 + i) << "width " << w << " pixel " << i;
+      const bool lone = w % 2 == 1 && i == w - 1;
+      EXPECT_EQ(px(600 + i, y + 1), lone ? rgb5(12, 9, 15) : rgb5(13, 9, 15))
+          << "width " << w << " pixel " << i;
+    }
+    EXPECT_EQ(px(600 + w, y), 0) << "width " << w;
+    EXPECT_EQ(px(600 + w, y + 1), rgb5(11, 9, 25)) << "width " << w;
+  }
+}
+
+// A sprite over its own palette or texels reads, pair by pair, what it has just written
+// there. 4-bit: palette entries 0..15 at (592, 300) under its first sixteen pixels, which
+// take indices 8, 9, 0, 1, .., 13. 15-bit: texels two columns left of the pixels they go
+// to. Through the column wrap: texels at 1020..1023 then 0..11, pixels from column 2, so
+// that pixels 6.. read what pixels 0.. wrote.
+TEST_F(SoftPort, SpriteOverItsOwnPaletteOrTexelsReadsWhatItWrote) {
+  px(512, 0) = 0x1098;
+  px(513, 0) = 0x5432;
+  px(514, 0) = 0x9876;
+  px(515, 0) = 0xDCBA;
+  for (int k = 0; k < 16; ++k) px(592 + k, 300) = static_cast<uint16_t>(0x0100 + k);
+  send({0xE1000000u | 8u});  // 4-bit page at 512
+  send({0x65000000, xy(592, 300), uv(0, 0, (300u << 6) | (592u >> 4)), xy(16, 1)});
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(px(592 + i, 300), i % 2 == 0 ? 0x0108 : 0x0109) << i;
+
+  for (int k = 0; k < 20; ++k) px(576 + k, 302) = static_cast<uint16_t>(0x0200 + k);
+  send({0xE1000000u | (2u << 7) | 0x10u | 9u});  // 15-bit page at (576, 256)
+  send({0x65000000, xy(578, 302), uv(0, 46), xy(16, 1)});
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(px(578 + i, 302), i % 2 == 0 ? 0x0200 : 0x0201) << i;
+
+  uint16_t want[16];
+  for (int k = 0; k < 4; ++k) px(1020 + k, 304) = static_cast<uint16_t>(0x0300 + k);
+  for (int k = 0; k < 16; ++k) px(k, 304) = static_cast<uint16_t>(0x0310 + k);
+  for (int i = 0; i < 16; ++i) want[i] = i < 4 ? 0x0300 + i : (i < 6 ? 0x0310 + i - 4 : want[i - 6]);
+  send({0xE1000000u | (2u << 7) | 0x10u | 15u});  // 15-bit page at (960, 256)
+  send({0x65000000, xy(2, 304), uv(60, 48), xy(16, 1)});
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(px(2 + i, 304), want[i]) << "wrapped " << i;
 }
 
 TEST_F(SoftPort, FixedTilesFillTheirSquareAndTheCornerDotToggles) {
