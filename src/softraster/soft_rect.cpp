@@ -240,26 +240,45 @@ inline __m128i pixels8(__m128i old, __m128i texels, const Modulation& m, uint16_
   return _mm_load_si128(reinterpret_cast<const __m128i*>(o));
 }
 
-// The rows of the sprite: eight pixels at a time from its first, then the pairs and the odd
-// last pixel of drawSprite. Mode is the blend mode (with Semi).
+// The rows of the sprite: eight pixels at a time from its first; the pixels left after the
+// last whole group go in one more group, the sprite's last eight pixels, whose first lanes
+// (pixels written already) take the transparent texel 0 and so keep what is there. All of
+// them follow the pair rules except the odd last pixel, written alone as drawSprite does.
+// Sprites narrower than eight go pair by pair. Mode is the blend mode (with Semi).
 template <Texels S, bool Wraps, bool Semi, bool MaskCheck, int Mode>
 void apartRows(const SpriteRun s, RowTexels<S, Wraps> src, const Modulation m, const PixelMode mode) {
   const int32_t w = s.w;
   const int32_t u0 = s.u;
+  const int32_t groups = w >> 3;
+  const int32_t left = w & 7;
+  // A lone pixel ends odd rows; only a blending texel makes it differ from a pair's.
+  const bool lone = Semi && (w & 1) != 0;
+  const __m128i lanes = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
+  __m128i done = _mm_cmplt_epi16(lanes, _mm_set1_epi16(static_cast<int16_t>(8 - left)));
+  if (lone) done = _mm_or_si128(done, _mm_cmpeq_epi16(lanes, _mm_set1_epi16(7)));
   for (int32_t j = 0; j < s.h; ++j) {
     uint16_t* row = &vram[static_cast<size_t>(s.y + j) * kVramWidth + s.x];
     src.row = &vram[static_cast<size_t>((s.vRow + j) & (kVramHeight - 1)) * kVramWidth];
-    int32_t i = 0;
-    for (; i + 8 <= w; i += 8) {
-      __m128i* p = reinterpret_cast<__m128i*>(row + i);
-      _mm_storeu_si128(p, pixels8<Semi, MaskCheck, Mode>(_mm_loadu_si128(p), src.eight(u0 + i), m,
+    if (groups == 0) {
+      int32_t i = 0;
+      for (; i + 1 < w; i += 2) {
+        plotTexelPair<Semi, MaskCheck>(row + i, src.one(u0 + i) | (uint32_t{src.one(u0 + i + 1)} << 16),
+                                       m, mode);
+      }
+      if (i < w) plotTexel<Semi, MaskCheck>(row + i, src.one(u0 + i), m, mode);
+      continue;
+    }
+    for (int32_t g = 0; g < groups; ++g) {
+      __m128i* p = reinterpret_cast<__m128i*>(row + 8 * g);
+      _mm_storeu_si128(p, pixels8<Semi, MaskCheck, Mode>(_mm_loadu_si128(p), src.eight(u0 + 8 * g), m,
                                                           mode.maskSet));
     }
-    for (; i + 1 < w; i += 2) {
-      plotTexelPair<Semi, MaskCheck>(row + i, src.one(u0 + i) | (uint32_t{src.one(u0 + i + 1)} << 16),
-                                     m, mode);
+    if (left != 0) {
+      __m128i* p = reinterpret_cast<__m128i*>(row + w - 8);
+      const __m128i texels = _mm_andnot_si128(done, src.eight(u0 + w - 8));
+      _mm_storeu_si128(p, pixels8<Semi, MaskCheck, Mode>(_mm_loadu_si128(p), texels, m, mode.maskSet));
+      if (lone) plotTexel<Semi, MaskCheck>(row + w - 1, src.one(u0 + w - 1), m, mode);
     }
-    if (i < w) plotTexel<Semi, MaskCheck>(row + i, src.one(u0 + i), m, mode);
   }
 }
 

@@ -245,6 +245,34 @@ TEST_F(SoftPort, SpriteOverItsOwnPaletteOrTexelsReadsWhatItWrote) {
   for (int i = 0; i < 16; ++i) EXPECT_EQ(px(2 + i, 304), want[i]) << "wrapped " << i;
 }
 
+// With the mask check on, pixels with bit 15 keep their value wherever they fall in a row
+// of thirteen: inside the first eight, in the last group, at the odd last pixel. Opaque
+// texels with the mask bit set, then texels that add (mode 1) without it.
+TEST_F(SoftPort, SpriteKeepsProtectedPixelsWithTheMaskCheck) {
+  const std::vector<int> guarded = {1, 6, 9, 12};
+  const auto isGuarded = [&](int i) { return std::find(guarded.begin(), guarded.end(), i) != guarded.end(); };
+  for (int u = 0; u < 16; ++u) px(640 + u, 0) = static_cast<uint16_t>(0x0400 + u);
+  for (int u = 0; u < 16; ++u) px(640 + u, 1) = 0x8000 | rgb5(5, 6, 7);
+  for (int y : {300, 301}) {
+    for (int i = 0; i < 14; ++i) px(600 + i, y) = isGuarded(i) ? 0x8000 | rgb5(1, 2, 3) : rgb5(10, 10, 10);
+  }
+  send({0xE6000003});  // set the mask bit, check it
+  send({0xE1000000u | (2u << 7) | 10u, 0x65000000, xy(600, 300), uv(2, 0), xy(13, 1)});
+  send({0xE6000002});  // check only
+  send({0xE1000000u | (2u << 7) | (1u << 5) | 10u, 0x66808080, xy(600, 301), uv(2, 1), xy(13, 1)});
+  for (int i = 0; i < 14; ++i) {
+    if (isGuarded(i)) {
+      EXPECT_EQ(px(600 + i, 300), 0x8000 | rgb5(1, 2, 3)) << i;
+      EXPECT_EQ(px(600 + i, 301), 0x8000 | rgb5(1, 2, 3)) << i;
+    } else if (i < 13) {
+      EXPECT_EQ(px(600 + i, 300), 0x8000 | (0x0400 + 2 + i)) << i;
+      EXPECT_EQ(px(600 + i, 301), rgb5(15, 16, 17)) << i;
+    }
+  }
+  EXPECT_EQ(px(613, 300), rgb5(10, 10, 10));
+  EXPECT_EQ(px(613, 301), rgb5(10, 10, 10));
+}
+
 TEST_F(SoftPort, FixedTilesFillTheirSquareAndTheCornerDotToggles) {
   send({0x7000FF00, xy(700, 300)});  // 8 x 8 tile
   for (int y = 299; y <= 308; ++y) {
