@@ -10,6 +10,7 @@
 #include "render/render_state.h"
 #include "softraster/soft_pixel.h"
 #include "softraster/soft_span.h"
+#include "softraster/soft_texel8.h"
 #include "softraster/soft_textured.h"
 #include "softraster/softraster.h"
 
@@ -226,27 +227,35 @@ struct RowTexels {
   }
 };
 
-// Eight pixels in pairs: lane k the pair rule of texel k over old pixel k.
-// TODO(kernel): the shared SSE2 texel kernel takes this place.
-template <bool Semi, bool MaskCheck, int Mode>
-inline __m128i pixels8(__m128i old, __m128i texels, const Modulation& m, uint16_t maskSet) {
-  alignas(16) uint16_t o[8];
-  alignas(16) uint16_t t[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(o), old);
-  _mm_store_si128(reinterpret_cast<__m128i*>(t), texels);
-  for (int k = 0; k < 8; ++k) {
-    o[k] = texelPixel<Semi, MaskCheck, false>(o[k], t[k], m, static_cast<uint32_t>(Mode), maskSet);
+// Eight pixels at once by the pair rule: the flat modulation and the mask value in every
+// lane. Raw: a modulation of 128 without semi-transparency, the texels as they are.
+template <bool Semi, bool MaskCheck, int Mode, bool Raw>
+struct Pixels8 {
+  __m128i mr, mg, mb, maskSet;
+
+  Pixels8(const Modulation& m, uint16_t set)
+      : mr(_mm_set1_epi16(static_cast<int16_t>(m.r))),
+        mg(_mm_set1_epi16(static_cast<int16_t>(m.g))),
+        mb(_mm_set1_epi16(static_cast<int16_t>(m.b))),
+        maskSet(_mm_set1_epi16(static_cast<int16_t>(set))) {}
+
+  __m128i operator()(__m128i old, __m128i texels) const {
+    if constexpr (Raw) {
+      return texelPixels8Raw<MaskCheck>(old, texels, maskSet);
+    } else {
+      return texelPixels8<Semi, MaskCheck, Mode>(old, texels, mr, mg, mb, maskSet);
+    }
   }
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(o));
-}
+};
 
 // The rows of the sprite: eight pixels at a time from its first; the pixels left after the
 // last whole group go in one more group, the sprite's last eight pixels, whose first lanes
 // (pixels written already) take the transparent texel 0 and so keep what is there. All of
 // them follow the pair rules except the odd last pixel, written alone as drawSprite does.
 // Sprites narrower than eight go pair by pair. Mode is the blend mode (with Semi).
-template <Texels S, bool Wraps, bool Semi, bool MaskCheck, int Mode>
+template <Texels S, bool Wraps, bool Semi, bool MaskCheck, int Mode, bool Raw>
 void apartRows(const SpriteRun s, RowTexels<S, Wraps> src, const Modulation m, const PixelMode mode) {
+  const Pixels8<Semi, MaskCheck, Mode, Raw> pixels8(m, mode.maskSet);
   const int32_t w = s.w;
   const int32_t u0 = s.u;
   const int32_t groups = w >> 3;
@@ -270,13 +279,12 @@ void apartRows(const SpriteRun s, RowTexels<S, Wraps> src, const Modulation m, c
     }
     for (int32_t g = 0; g < groups; ++g) {
       __m128i* p = reinterpret_cast<__m128i*>(row + 8 * g);
-      _mm_storeu_si128(p, pixels8<Semi, MaskCheck, Mode>(_mm_loadu_si128(p), src.eight(u0 + 8 * g), m,
-                                                          mode.maskSet));
+      _mm_storeu_si128(p, pixels8(_mm_loadu_si128(p), src.eight(u0 + 8 * g)));
     }
     if (left != 0) {
       __m128i* p = reinterpret_cast<__m128i*>(row + w - 8);
       const __m128i texels = _mm_andnot_si128(done, src.eight(u0 + w - 8));
-      _mm_storeu_si128(p, pixels8<Semi, MaskCheck, Mode>(_mm_loadu_si128(p), texels, m, mode.maskSet));
+      _mm_storeu_si128(p, pixels8(_mm_loadu_si128(p), texels));
       if (lone) plotTexel<Semi, MaskCheck>(row + w - 1, src.one(u0 + w - 1), m, mode);
     }
   }
@@ -302,8 +310,12 @@ void drawSpriteApart(SpriteRun s, TexturePlace place, Modulation m, PixelMode mo
   const int32_t pageX = first - (s.u >> kTexelShift<S>);
   const auto draw = [&]<bool Wraps>() {
     const RowTexels<S, Wraps> src{nullptr, palette, pageX};
+    if (!Semi && m.r == 128 && m.g == 128 && m.b == 128) {
+      apartRows<S, Wraps, false, MaskCheck, 0, true>(s, src, m, mode);
+      return;
+    }
     withMode<Semi>(mode.semiMode, [&]<int Mode>() {
-      apartRows<S, Wraps, Semi, MaskCheck, Mode < 0 ? 0 : Mode>(s, src, m, mode);
+      apartRows<S, Wraps, Semi, MaskCheck, Mode < 0 ? 0 : Mode, false>(s, src, m, mode);
     });
   };
   if (first + columns > kVramWidth) {
