@@ -227,9 +227,17 @@ struct RowTexels {
   }
 };
 
+// How a sprite's texels become pixels: modulated (and blended) as they come; raw, for a
+// modulation of 128 without semi-transparency; or already resolved, for a palette sprite
+// without semi-transparency whose entries were modulated ahead, each entry then the pixel
+// to write (bit 15 clear) or kResolvedClear for a transparent one.
+enum class Way { Modulated, Raw, Resolved };
+
+inline constexpr uint16_t kResolvedClear = 0x8000;
+
 // Eight pixels at once by the pair rule: the flat modulation and the mask value in every
-// lane. Raw: a modulation of 128 without semi-transparency, the texels as they are.
-template <bool Semi, bool MaskCheck, int Mode, bool Raw>
+// lane.
+template <bool Semi, bool MaskCheck, int Mode, Way W>
 struct Pixels8 {
   __m128i mr, mg, mb, maskSet;
 
@@ -240,8 +248,12 @@ struct Pixels8 {
         maskSet(_mm_set1_epi16(static_cast<int16_t>(set))) {}
 
   __m128i operator()(__m128i old, __m128i texels) const {
-    if constexpr (Raw) {
+    if constexpr (W == Way::Raw) {
       return texelPixels8Raw<MaskCheck>(old, texels, maskSet);
+    } else if constexpr (W == Way::Resolved) {
+      __m128i keep = _mm_srai_epi16(texels, 15);
+      if constexpr (MaskCheck) keep = _mm_or_si128(keep, _mm_srai_epi16(old, 15));
+      return texel8::select(keep, old, _mm_or_si128(texels, maskSet));
     } else {
       return texelPixels8<Semi, MaskCheck, Mode>(old, texels, mr, mg, mb, maskSet);
     }
@@ -253,9 +265,10 @@ struct Pixels8 {
 // (pixels written already) take the transparent texel 0 and so keep what is there. All of
 // them follow the pair rules except the odd last pixel, written alone as drawSprite does.
 // Sprites narrower than eight go pair by pair. Mode is the blend mode (with Semi).
-template <Texels S, bool Wraps, bool Semi, bool MaskCheck, int Mode, bool Raw>
+template <Texels S, bool Wraps, bool Semi, bool MaskCheck, int Mode, Way W>
 void apartRows(const SpriteRun s, RowTexels<S, Wraps> src, const Modulation m, const PixelMode mode) {
-  const Pixels8<Semi, MaskCheck, Mode, Raw> pixels8(m, mode.maskSet);
+  static_assert(W != Way::Resolved || !Semi);
+  const Pixels8<Semi, MaskCheck, Mode, W> pixels8(m, mode.maskSet);
   const int32_t w = s.w;
   const int32_t u0 = s.u;
   const int32_t groups = w >> 3;
@@ -265,16 +278,27 @@ void apartRows(const SpriteRun s, RowTexels<S, Wraps> src, const Modulation m, c
   const __m128i lanes = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
   __m128i done = _mm_cmplt_epi16(lanes, _mm_set1_epi16(static_cast<int16_t>(8 - left)));
   if (lone) done = _mm_or_si128(done, _mm_cmpeq_epi16(lanes, _mm_set1_epi16(7)));
+  // A written-already lane keeps its pixel through the transparent texel of its way.
+  const __m128i clear = W == Way::Resolved ? _mm_set1_epi16(static_cast<int16_t>(kResolvedClear))
+                                           : _mm_setzero_si128();
   for (int32_t j = 0; j < s.h; ++j) {
     uint16_t* row = &vram[static_cast<size_t>(s.y + j) * kVramWidth + s.x];
     src.row = &vram[static_cast<size_t>((s.vRow + j) & (kVramHeight - 1)) * kVramWidth];
     if (groups == 0) {
-      int32_t i = 0;
-      for (; i + 1 < w; i += 2) {
-        plotTexelPair<Semi, MaskCheck>(row + i, src.one(u0 + i) | (uint32_t{src.one(u0 + i + 1)} << 16),
-                                       m, mode);
+      if constexpr (W == Way::Resolved) {
+        for (int32_t k = 0; k < w; ++k) {
+          const uint16_t e = src.one(u0 + k);
+          const bool keep = (e & kResolvedClear) != 0 || (MaskCheck && (row[k] & 0x8000) != 0);
+          if (!keep) row[k] = static_cast<uint16_t>(e | mode.maskSet);
+        }
+      } else {
+        int32_t i = 0;
+        for (; i + 1 < w; i += 2) {
+          plotTexelPair<Semi, MaskCheck>(
+              row + i, src.one(u0 + i) | (uint32_t{src.one(u0 + i + 1)} << 16), m, mode);
+        }
+        if (i < w) plotTexel<Semi, MaskCheck>(row + i, src.one(u0 + i), m, mode);
       }
-      if (i < w) plotTexel<Semi, MaskCheck>(row + i, src.one(u0 + i), m, mode);
       continue;
     }
     for (int32_t g = 0; g < groups; ++g) {
@@ -283,12 +307,15 @@ void apartRows(const SpriteRun s, RowTexels<S, Wraps> src, const Modulation m, c
     }
     if (left != 0) {
       __m128i* p = reinterpret_cast<__m128i*>(row + w - 8);
-      const __m128i texels = _mm_andnot_si128(done, src.eight(u0 + w - 8));
+      const __m128i texels = texel8::select(done, clear, src.eight(u0 + w - 8));
       _mm_storeu_si128(p, pixels8(_mm_loadu_si128(p), texels));
       if (lone) plotTexel<Semi, MaskCheck>(row + w - 1, src.one(u0 + w - 1), m, mode);
     }
   }
 }
+
+// 256 palette entries modulated ahead pay for themselves from this many pixels on.
+inline constexpr int32_t kResolve8Pixels = 512;
 
 // The sprite, modulation and mode come by value: as locals the VRAM stores cannot change
 // them, so they stay in registers.
@@ -308,14 +335,28 @@ void drawSpriteApart(SpriteRun s, TexturePlace place, Modulation m, PixelMode mo
   texelColumns<S>(s, place, first, columns);
   // pageX moved by a multiple of 1024 so that the first texel word is `first`.
   const int32_t pageX = first - (s.u >> kTexelShift<S>);
+  constexpr int32_t kEntries = S == Texels::Clut4 ? 16 : 256;
+  alignas(16) uint16_t resolved[S == Texels::Direct15 ? 8 : kEntries];
   const auto draw = [&]<bool Wraps>() {
-    const RowTexels<S, Wraps> src{nullptr, palette, pageX};
     if (!Semi && m.r == 128 && m.g == 128 && m.b == 128) {
-      apartRows<S, Wraps, false, MaskCheck, 0, true>(s, src, m, mode);
+      apartRows<S, Wraps, false, MaskCheck, 0, Way::Raw>(s, {nullptr, palette, pageX}, m, mode);
       return;
     }
+    if constexpr (!Semi && S != Texels::Direct15) {
+      if (S == Texels::Clut4 || s.w * s.h >= kResolve8Pixels) {
+        const Pixels8<false, false, 0, Way::Modulated> modulate(m, 0);
+        const __m128i clear = _mm_set1_epi16(static_cast<int16_t>(kResolvedClear));
+        for (int32_t k = 0; k < kEntries; k += 8) {
+          const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(palette + k));
+          _mm_store_si128(reinterpret_cast<__m128i*>(resolved + k), modulate(clear, entries));
+        }
+        apartRows<S, Wraps, false, MaskCheck, 0, Way::Resolved>(s, {nullptr, resolved, pageX}, m, mode);
+        return;
+      }
+    }
     withMode<Semi>(mode.semiMode, [&]<int Mode>() {
-      apartRows<S, Wraps, Semi, MaskCheck, Mode < 0 ? 0 : Mode, false>(s, src, m, mode);
+      apartRows<S, Wraps, Semi, MaskCheck, Mode < 0 ? 0 : Mode, Way::Modulated>(
+          s, {nullptr, palette, pageX}, m, mode);
     });
   };
   if (first + columns > kVramWidth) {

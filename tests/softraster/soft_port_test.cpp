@@ -273,6 +273,54 @@ TEST_F(SoftPort, SpriteKeepsProtectedPixelsWithTheMaskCheck) {
   EXPECT_EQ(px(613, 301), rgb5(10, 10, 10));
 }
 
+// Opaque palette sprites with a colour: each index's entry modulated, index 3 transparent,
+// bit 15 of an entry ignored; with and without the mask bit set and checked. Narrow
+// sprites, groups with what is left, and an 8-bit sprite large enough to have its palette
+// modulated ahead.
+TEST_F(SoftPort, PaletteSpritesModulateEachEntry) {
+  struct Case {
+    uint32_t depth;
+    int w, h;
+  } const cases[] = {{0, 5, 2}, {0, 13, 3}, {1, 5, 2}, {1, 13, 3}, {1, 29, 20}};
+  const auto entry = [](int k) -> uint16_t {
+    if (k == 3) return 0;
+    return static_cast<uint16_t>(((k * 0x0421 + 0x1C07) & 0x7FFF) | (k == 5 ? 0x8000 : 0));
+  };
+  for (int k = 0; k < 256; ++k) px(k, 400) = entry(k);
+  for (const bool masked : {true, false}) {
+    send({masked ? 0xE6000003u : 0xE6000000u});  // set the mask bit and check it, or neither
+    for (const Case& c : cases) {
+      const int entries = c.depth == 0 ? 16 : 256;
+      const auto index = [&](int u, int v) { return (u * 7 + v * 3) % entries; };
+      const auto before = [](int i, int v) -> uint16_t {
+        return (i + v) % 7 == 0 ? 0x8000 | rgb5(1, 2, 3) : rgb5(10, 10, 10);
+      };
+      for (int v = 0; v < c.h; ++v) {
+        for (int u = 0; u < 32; ++u) {
+          uint16_t& word = px(512 + (c.depth == 0 ? u / 4 : u / 2), v);
+          const int bits = c.depth == 0 ? 4 : 8;
+          const int at = bits * (c.depth == 0 ? u % 4 : u % 2);
+          word = static_cast<uint16_t>((word & ~(((1 << bits) - 1) << at)) | (index(u, v) << at));
+        }
+        for (int i = 0; i < 32; ++i) px(600 + i, 300 + v) = before(i, v);
+      }
+      send({0xE1000000u | (c.depth << 7) | 8u});  // page x = 512
+      send({0x64C0FF30, xy(600, 300), uv(1, 0, 400u << 6), xy(c.w, c.h)});
+      for (int v = 0; v < c.h; ++v) {
+        for (int i = 0; i < 32; ++i) {
+          const uint16_t old = before(i, v);
+          const uint16_t e = entry(index(1 + i, v));
+          const bool written = i < c.w && e != 0 && !(masked && (old & 0x8000) != 0);
+          const uint16_t pixel = (masked ? 0x8000 : 0) | modulated(e, 0x30, 0xFF, 0xC0);
+          EXPECT_EQ(px(600 + i, 300 + v), written ? pixel : old)
+              << "masked " << masked << " depth " << c.depth << " width " << c.w << " pixel " << i
+              << " row " << v;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SoftPort, FixedTilesFillTheirSquareAndTheCornerDotToggles) {
   send({0x7000FF00, xy(700, 300)});  // 8 x 8 tile
   for (int y = 299; y <= 308; ++y) {
