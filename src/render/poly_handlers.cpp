@@ -163,10 +163,6 @@ void flatTexturedStrip(const uint32_t* w) {
 
 }  // namespace
 
-bool offScreenDrawingOn() {
-  return activeSettings().offScreenDrawing == setting::kEnabledReversed;
-}
-
 // 0x20-0x23: flat triangle.
 void primPolyF3(const uint32_t* w) {
   setupPolygonVertices<3, 1, false>(w + 1);

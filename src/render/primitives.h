@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "settings/settings.h"
+
 // Position, size and texture origin of the rectangle being drawn, as the command gave them
 // (signed 16-bit). Overwritten by every sprite and tile.
 struct RectValues {
@@ -61,4 +63,6 @@ void setupSpriteTexCoords();
 void setupLine();
 
 // True when "Off-Screen Drawing" is "Enabled".
-bool offScreenDrawingOn();
+inline bool offScreenDrawingOn() {
+  return activeSettings().offScreenDrawing == setting::kEnabledReversed;
+}

@@ -381,11 +381,6 @@ StateKey stateKeyOf(uint32_t pass, const Settings& settings) {
 
 void resetRenderStateCache() { renderCache = RenderStateCache{}; }
 
-void setPrimitiveFlags(uint32_t word0) {
-  renderState.primRaw = (word0 & (1u << 24)) != 0;
-  renderState.primSemi = (word0 & (1u << 25)) != 0;
-}
-
 namespace {
 
 // applyBlend; returns whether the row used is one the cache keeps.

@@ -80,7 +80,10 @@ extern RenderStateCache renderCache;
 void resetRenderStateCache();
 
 // primRaw = bit 24, primSemi = bit 25 of command word 0.
-void setPrimitiveFlags(uint32_t word0);
+inline void setPrimitiveFlags(uint32_t word0) {
+  renderState.primRaw = (word0 & (1u << 24)) != 0;
+  renderState.primSemi = (word0 & (1u << 25)) != 0;
+}
 
 // Sets the Glide state for the primitive; pass is 1 for the first drawing and 2 for the
 // second. Afterwards `renderState.secondPass` tells the handler whether to draw again.

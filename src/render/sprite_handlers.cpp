@@ -141,31 +141,41 @@ uint32_t prepareTile(uint32_t word0) {
   return finishTile(word0);
 }
 
-// The tile's area in VRAM (working vertices after the drawing offset) filled with the VRAM
-// pixel of its colour, the texture cache told first.
-void fillTileIntoVram(uint32_t word0) {
-  const WorkVertices& w = workVertices;
-  invalidateTextureArea(w[0].x, w[0].y, add16(w[2].x, -w[0].x), add16(w[2].y, -w[0].y));
-  softTile(w[0].x, w[0].y, w[2].x, w[2].y, vramPixelFromColour(word0));
+// The VRAM rectangle (x0, y0)..(x1, y1) (after the drawing offset, x1 and y1 one past it)
+// filled with the VRAM pixel of the tile's colour, the texture cache told first.
+void fillTileArea(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint32_t word0) {
+  invalidateTextureArea(x0, y0, add16(x1, -x0), add16(y1, -y0));
+  softTile(x0, y0, x1, y1, vramPixelFromColour(word0));
 }
 
-void drawFixedTile(const uint32_t* w, int16_t size) {
-  RectValues& r = rectValues;
-  r.rectX = posX(w[1]);
-  r.rectY = posY(w[1]);
-  r.rectW = size;
-  r.rectH = size;
-  rectangleCorners();
-  setupRectangle4();
-  if (offScreenDrawingOn() && rectangleCulled()) {
-    // Wholly off the card: straight into VRAM, without the rest of the card's set-up.
-    setFlags(false, false, w[0]);
-    ++renderStats.triCulled;
-    addDrawOffset4();
-    if (touchesDrawArea4()) fillTileIntoVram(w[0]);
+// The same over the working vertices after the drawing offset.
+void fillTileIntoVram(uint32_t word0) {
+  const WorkVertices& w = workVertices;
+  fillTileArea(w[0].x, w[0].y, w[2].x, w[2].y, word0);
+}
+
+// A fixed tile wholly off the card: its corners (left, top) and (right, bottom) as
+// setupRectangle4 would take them, moved by the drawing offset and, unless they both lie
+// beyond one edge of the drawing area, filled into VRAM.
+void fixedTileOffCard(int16_t left, int16_t top, int16_t right, int16_t bottom, uint32_t word0) {
+  const DisplayState& d = display;
+  const int16_t x0 = add16(left, d.drawOffsetX);
+  const int16_t x1 = add16(right, d.drawOffsetX);
+  const int16_t y0 = add16(top, d.drawOffsetY);
+  const int16_t y1 = add16(bottom, d.drawOffsetY);
+  if ((x0 < d.drawLeft && x1 < d.drawLeft) || (y0 < d.drawTop && y1 < d.drawTop) ||
+      (x0 > d.drawRight && x1 > d.drawRight) || (y0 > d.drawBottom && y1 > d.drawBottom)) {
     return;
   }
-  const uint32_t n = finishTile(w[0]);
+  fillTileArea(x0, y0, x1, y1, word0);
+}
+
+// A fixed tile the card may show: the card's set-up and drawing, or the software path when
+// the clipper leaves nothing.
+[[gnu::noinline]] void fixedTileOnCard(uint32_t word0) {
+  rectangleCorners();
+  setupRectangle4();
+  const uint32_t n = finishTile(word0);
   if (n != 0) {
     drawPolygon(n);
     ++renderStats.tilesDrawn;
@@ -174,7 +184,34 @@ void drawFixedTile(const uint32_t* w, int16_t size) {
   }
   if (!offScreenDrawingOn()) return;
   addDrawOffset4();
-  if (touchesDrawArea4()) fillTileIntoVram(w[0]);
+  if (touchesDrawArea4()) fillTileIntoVram(word0);
+}
+
+template <int Size>
+void drawFixedTile(const uint32_t* w) {
+  const uint32_t word0 = w[0];
+  const int16_t x = posX(w[1]);
+  const int16_t y = posY(w[1]);
+  RectValues& r = rectValues;
+  r.rectX = x;
+  r.rectY = y;
+  r.rectW = Size;
+  r.rectH = Size;
+  if (offScreenDrawingOn()) {
+    // Wholly off the card: told from the command words and drawn straight into VRAM,
+    // without any of the card's set-up.
+    if (gpu.geometryDirty) updateClipWindow(true);
+    const auto corner = [](int32_t p) { return signExtend<12>(static_cast<uint16_t>(p)); };
+    const int16_t left = corner(x), top = corner(y);
+    const int16_t right = corner(x + Size), bottom = corner(y + Size);
+    if (rectangleCulledAt(left, top, right, bottom)) {
+      setFlags(false, false, word0);
+      ++renderStats.triCulled;
+      fixedTileOffCard(left, top, right, bottom, word0);
+      return;
+    }
+  }
+  fixedTileOnCard(word0);
 }
 
 }  // namespace
@@ -224,16 +261,16 @@ void primTileS(const uint32_t* w) {
 void primSprtS(const uint32_t* w) { drawSprite(w, sizeW(w[3]), sizeH(w[3]), true); }
 
 // 0x68-0x6B: 1 x 1 tile.
-void primTile1(const uint32_t* w) { drawFixedTile(w, 1); }
+void primTile1(const uint32_t* w) { drawFixedTile<1>(w); }
 
 // 0x70-0x73: 8 x 8 tile.
-void primTile8(const uint32_t* w) { drawFixedTile(w, 8); }
+void primTile8(const uint32_t* w) { drawFixedTile<8>(w); }
 
 // 0x74-0x77: 8 x 8 sprite.
 void primSprt8(const uint32_t* w) { drawSprite(w, 8, 8, false); }
 
 // 0x78-0x7B: 16 x 16 tile.
-void primTile16(const uint32_t* w) { drawFixedTile(w, 16); }
+void primTile16(const uint32_t* w) { drawFixedTile<16>(w); }
 
 // 0x7C-0x7F: 16 x 16 sprite.
 void primSprt16(const uint32_t* w) { drawSprite(w, 16, 16, false); }

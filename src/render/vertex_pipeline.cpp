@@ -2,6 +2,7 @@
 #include "render/vertex_pipeline.h"
 #include "render/clipper_test_seam.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -219,10 +220,71 @@ void setupRectangle4() {
   w0.centreV = static_cast<int16_t>(sv / 4);
 }
 
-bool rectangleCulled() {
-  const CardVertexPool& c = cardVertices;
+RectCullCache rectCull;
+
+namespace {
+
+// The first p in -2048..2047 for which `holds` is true (2048 when none), for a `holds` that
+// is false up to some p and true from there on.
+template <class Pred>
+int16_t firstHolding(Pred holds) {
+  int32_t lo = -2048, hi = 2048;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (holds(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return static_cast<int16_t>(lo);
+}
+
+// A corner's screen position float(p + offset) * scale never decreases as p grows while
+// the scale is finite and not negative, so each clip comparison of the quad rule holds for
+// every p below (or from) one threshold, searched for with that very expression.
+RectCullEdges edgesFor(float c0, float c1, float scale, int32_t offset) {
+  const auto at = [=](int32_t p) { return static_cast<float>(p + offset) * scale; };
+  RectCullEdges e;
+  e.belowStrict = firstHolding([&](int32_t p) { return !(at(p) < c0); });
+  e.belowIncl = firstHolding([&](int32_t p) { return !(at(p) <= c0); });
+  // Right (below) counts only for a corner that is not left (above).
+  e.beyondStrict = std::max(e.belowStrict, firstHolding([&](int32_t p) { return at(p) >= c1; }));
+  e.beyondIncl = std::max(e.belowIncl, firstHolding([&](int32_t p) { return at(p) > c1; }));
+  return e;
+}
+
+bool scaleOrdered(float s) { return s >= 0.0f && s <= 3.4e38f; }
+
+}  // namespace
+
+bool rectangleCulledAnew(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  RectCullCache& rc = rectCull;
+  const CardMapping& m = cardMapping;
+  std::memcpy(rc.mapping, &m.cardOffsetX, sizeof rc.mapping);
+  std::memcpy(rc.scale, &renderContext.scaleX, sizeof rc.scale);
+  const float sx = renderContext.scaleX, sy = renderContext.scaleY;
+  rc.exact = scaleOrdered(sx) && scaleOrdered(sy);
+  if (rc.exact) {
+    rc.x = edgesFor(m.clipX0, m.clipX1, sx, m.cardOffsetX);
+    rc.y = edgesFor(m.clipY0, m.clipY1, sy, m.cardOffsetY);
+    rc.valid = true;
+    return rectangleCulledAt(left, top, right, bottom);
+  }
+  // Kept invalid, so every rectangle comes here and is compared as the card corners are.
+  rc.valid = false;
+  CardVertex c[4];
+  c[0].x = c[3].x = static_cast<float>(int32_t{left} + m.cardOffsetX) * sx;
+  c[1].x = c[2].x = static_cast<float>(int32_t{right} + m.cardOffsetX) * sx;
+  c[0].y = c[1].y = static_cast<float>(int32_t{top} + m.cardOffsetY) * sy;
+  c[2].y = c[3].y = static_cast<float>(int32_t{bottom} + m.cardOffsetY) * sy;
   return (quadOutcode(c[0], 0) & quadOutcode(c[1], 1) & quadOutcode(c[2], 2) &
           quadOutcode(c[3], 3)) != 0;
+}
+
+bool rectangleCulled() {
+  const WorkVertices& w = workVertices;
+  return rectangleCulledAt(w[0].x, w[0].y, w[2].x, w[2].y);
 }
 
 void setupVertices3() { setupPositions(3); }

@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "render/draw_env.h"
+#include "render/render_context.h"
 
 // One working vertex as taken from the command words.
 struct WorkVertex {
@@ -128,6 +130,53 @@ void setupRectangle4();
 // After setupRectangle4: the rectangle lies wholly beyond one clip edge by the quad rule, as
 // preparePolygon would cull it.
 bool rectangleCulled();
+
+// Derived from the card mapping and the screen scale, never saved: the clip comparisons of
+// the quad rule as thresholds on a corner's VRAM-relative position p (sign-extended from 12
+// bits). p < belowStrict: left of (above) the window as corner 0 sees it (x < clipX0);
+// p < belowIncl: as corner 2 sees it (x <= clipX0); p >= beyondStrict: right of (below) it
+// as corner 0 sees it; p >= beyondIncl: as corner 2 sees it.
+struct RectCullEdges {
+  int16_t belowStrict = 0;
+  int16_t belowIncl = 0;
+  int16_t beyondStrict = 0;
+  int16_t beyondIncl = 0;
+};
+struct RectCullCache {
+  unsigned char mapping[20] = {};  // cardOffsetX .. clipY1 of cardMapping the edges are for
+  unsigned char scale[8] = {};     // scaleX and scaleY of renderContext they are for
+  RectCullEdges x, y;
+  bool exact = false;  // the scales are finite and not negative (else floats are compared)
+  bool valid = false;  // mapping, scale and edges belong together
+};
+extern RectCullCache rectCull;
+static_assert(offsetof(CardMapping, clipY1) + sizeof(float) - offsetof(CardMapping, cardOffsetX) ==
+              sizeof(RectCullCache::mapping));
+static_assert(offsetof(RenderContext, scaleY) - offsetof(RenderContext, scaleX) == sizeof(float));
+
+// rectangleCulledAt after a change of mapping or scale: the edges worked out again.
+bool rectangleCulledAnew(int16_t left, int16_t top, int16_t right, int16_t bottom);
+
+// The same verdict before any set-up, from the corner positions as setupRectangle4 leaves
+// them in working vertices 0 (left, top) and 2 (right, bottom): sign-extended from 12 bits.
+// The clip window must be current (geometryDirty handled). Integer compares against the
+// edges of the mapping in use.
+inline bool rectangleCulledAt(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  const RectCullCache& rc = rectCull;
+  if (!rc.valid || std::memcmp(rc.mapping, &cardMapping.cardOffsetX, sizeof rc.mapping) != 0 ||
+      std::memcmp(rc.scale, &renderContext.scaleX, sizeof rc.scale) != 0) {
+    return rectangleCulledAnew(left, top, right, bottom);
+  }
+  // Without branches, on signs: a - b < 0 is a < b (no overflow at these magnitudes); both
+  // below is the sign of the AND, both at or beyond the sign of the inverted OR.
+  const RectCullEdges& x = rc.x;
+  const RectCullEdges& y = rc.y;
+  const int32_t l = (int32_t{left} - x.belowStrict) & (int32_t{right} - x.belowIncl);
+  const int32_t t = (int32_t{top} - y.belowStrict) & (int32_t{bottom} - y.belowIncl);
+  const int32_t r = ~((int32_t{left} - x.beyondStrict) | (int32_t{right} - x.beyondIncl));
+  const int32_t b = ~((int32_t{top} - y.beyondStrict) | (int32_t{bottom} - y.beyondIncl));
+  return (l | t | r | b) < 0;
+}
 
 // Fills working vertices 0..N-1 from a polygon command and runs setupVertices3/4 on them:
 // point i's position word is first[Stride * i]; a textured polygon's texel word (u bits 0-7,

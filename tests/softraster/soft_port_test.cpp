@@ -334,6 +334,36 @@ TEST_F(SoftPort, FixedTilesFillTheirSquareAndTheCornerDotToggles) {
   }
 }
 
+// Whether a fixed tile goes to the card or to VRAM follows the card's mapping as it is at
+// that tile: its clip edge, the drawing offset and the screen scale, each changed between
+// tiles.
+TEST_F(SoftPort, FixedTilesGoOffTheCardByTheMappingInForce) {
+  struct Step {
+    const char* what;
+    uint32_t offset;  // 0xE5 word sent before the dot
+    float scale;
+    int x, y;         // the dot's command position
+    int vramX;        // where it lands in VRAM when drawn there
+    bool onCard;
+  } steps[] = {
+      {"last column the card shows", 0xE5000000u, 1.0f, 319, 5, 319, true},
+      {"first column past it", 0xE5000000u, 1.0f, 320, 5, 320, false},
+      {"half scale shows it", 0xE5000000u, 0.5f, 500, 7, 500, true},
+      {"full scale again", 0xE5000000u, 1.0f, 500, 8, 500, false},
+      {"offset brings it back", 0xE5000000u | (0x7FFu & uint32_t(-10)), 1.0f, 325, 6, 315, true},
+      {"offset moves it off", 0xE5000000u | 100u, 1.0f, 250, 6, 350, false},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    send({s.offset});
+    renderContext.scaleX = s.scale;
+    const size_t drawn = rec.count("grDrawVertexArray");
+    send({0x68FFFFFF, xy(s.x, s.y)});
+    EXPECT_EQ(rec.count("grDrawVertexArray"), drawn + (s.onCard ? 1 : 0));
+    EXPECT_EQ(px(s.vramX, s.y), s.onCard ? 0 : 0x7FFF);
+  }
+}
+
 TEST_F(SoftPort, MaskBitSetAndCheck) {
   fill(600, 400, 1, 1, 0x8000 | rgb5(1, 2, 3));
   send({0xE6000003});  // set the mask bit, check it
