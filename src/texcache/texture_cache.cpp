@@ -48,6 +48,24 @@ int pageVramX(int page) { return (page & 15) * 64; }
 int pageVramY(int page) { return ((page >> 4) & 1) * 256; }
 const uint16_t* vramRow(int y) { return vram.data() + (y & (kVramHeight - 1)) * kVramWidth; }
 
+constexpr int kBandShift = 5;  // heldColumns bands: 32 rows each
+
+// Page columns a page of `depth` reads texels from, from its own on (wrapping at the row
+// end): 1 for 4-bit, 2 for 8-bit, 4 for 15-bit.
+uint16_t pageColumns(int depth, int page) {
+  const uint32_t span = depth == kDepth15 ? 0xFu : (depth == kDepth8 ? 0x3u : 0x1u);
+  const uint32_t mask = span << (page & 15);
+  return static_cast<uint16_t>(mask | (mask >> 16));
+}
+
+// Rows r0..r1 (0..255) of a page of `depth` are about to be taken into a texture.
+void markHeld(int depth, int page, int r0, int r1) {
+  const uint16_t columns = pageColumns(depth, page);
+  const int y0 = pageVramY(page) + r0, y1 = pageVramY(page) + r1;
+  for (int band = y0 >> kBandShift; band <= (y1 >> kBandShift); ++band)
+    texCache.heldColumns[band] |= columns;
+}
+
 // --- Page rows ------------------------------------------------------------------------
 
 // Rows r0..r1 of a 4-bit page as 8-bit indices with the column's palette offset.
@@ -96,6 +114,7 @@ void convertRows15(int page, int r0, int r1, uint8_t* out) {
 }
 
 void loadRows(int depth, int page, int32_t block, int r0, int r1) {
+  markHeld(depth, page, r0, r1);
   switch (depth) {
     case kDepth4: convertRows4(page, r0, r1, convertBuffer); break;
     case kDepth8: convertRows8(page, r0, r1, convertBuffer); break;
@@ -287,6 +306,7 @@ void selectWindowTexture(int depth, int page) {
   }
 
   if (build) {
+    markHeld(depth, page, 0, kPageTexels - 1);
     buildWindowTexture(depth, page);
     glide.grTexDownloadMipMap(GR_TMU0, address, kBothLevels, &info);
     ++texStats.statPaged[depth];
@@ -327,8 +347,17 @@ void invalidatePage(int depth, int page, int r0, int r1, bool windowed) {
   if (w.valid && w.page == page && w.depth == depth) texCache.windowRecord.valid = false;
 }
 
+// Whether any texture took texels from rows y0..y1 (inside VRAM) of page columns c0..c1.
+inline bool areaHeld(int c0, int c1, int y0, int y1) {
+  const uint32_t columns = ((2u << c1) - 1u) & ~((1u << c0) - 1u);
+  for (int band = y0 >> kBandShift; band <= (y1 >> kBandShift); ++band) {
+    if ((texCache.heldColumns[band] & columns) != 0) return true;
+  }
+  return false;
+}
+
 // Rows y0..y1 (inside VRAM) of columns x .. x + w - 1 (inside one row) were written.
-void invalidateRows(int x, int w, int y0, int y1) {
+[[gnu::noinline]] void invalidateRows(int x, int w, int y0, int y1) {
   const int c0 = x >> 6;
   const int c1 = std::min((x + w - 1) >> 6, 15);
   // Invalidation only ever removes windows, so this holds for the whole write.
@@ -358,10 +387,12 @@ void invalidateRows(int x, int w, int y0, int y1) {
 
 // Columns x .. x + w - 1 (x inside the row, w at most 1024 - x) of rows y .. y + h - 1;
 // rows outside VRAM are not written.
-void invalidateInRow(int x, int w, int32_t y, int32_t h) {
+inline void invalidateInRow(int x, int w, int32_t y, int32_t h) {
   const int32_t y0 = std::max<int32_t>(y, 0);
   const int32_t y1 = std::min<int32_t>(y + h - 1, kVramHeight - 1);
   if (w <= 0 || y0 > y1) return;
+  // Most writes (drawing off the card, transfers away from textures) meet no texture.
+  if (!areaHeld(x >> 6, std::min((x + w - 1) >> 6, 15), int(y0), int(y1))) return;
   invalidateRows(x, w, int(y0), int(y1));
 }
 
@@ -471,6 +502,7 @@ void resetTextureCache() {
   for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
   for (BlockRecord& record : texMemory.blockRecords) record = BlockRecord{};
   texCache.pageBlocks = emptyPageBlockTable();
+  for (uint16_t& band : texCache.heldColumns) band = 0;
   texCache.currentSource = -1;
   texCache.windowRecord.valid = false;
   resetWindowCache();

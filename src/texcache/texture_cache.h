@@ -85,6 +85,11 @@ struct TextureCacheState {
                     nullptr};
   WindowRecord windowRecord;
   WindowFormat lastWindowFormat;
+  // Derived, never saved: per band of 32 VRAM rows, bit c set once a page texture or a
+  // window texture has taken texels from page column c (64 pixels) in those rows. Only
+  // grows until the cache is reset, so a write to an area with no bit set has nothing to
+  // trim or drop.
+  uint16_t heldColumns[16] = {};
 };
 extern TextureCacheState texCache;
 
