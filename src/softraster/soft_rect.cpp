@@ -414,24 +414,16 @@ void sprite(const uint32_t* words, int32_t w, int32_t h, bool mirrored) {
 
 void softTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
   const SoftArea a = currentSoftArea();
-  if (y0 > y1 || x0 > x1 || x1 < a.left || y1 < a.top || x0 > a.right || y0 > a.bottom) return;
-  // Unlike polygons, tiles fill the area's right column and bottom row.
-  const int32_t xEnd = std::min(x1, a.right + 1);
-  const int32_t yEnd = std::min(y1, a.bottom + 1);
-  const int32_t xStart = std::max(x0, a.left);
-  const int32_t yStart = std::max(y0, a.top);
-  const int32_t width = xEnd - xStart;
-  const int32_t height = yEnd - yStart;
-  if (width < 1 || height < 1) return;
-
-  uint16_t f = colour & 0x7FFF;
-  if (width == 1 && height == 1) {
+  if (x1 == x0 + 1 && y1 == y0 + 1) {
+    // A single pixel: inside the area or nothing.
+    if (x0 < a.left || x0 > a.right || y0 < a.top || y0 > a.bottom) return;
+    uint16_t f = colour & 0x7FFF;
     // Successive 1 x 1 tiles at (1020, 511) alternate between the colour and the colour + 1.
-    if (xStart == 1020 && yStart == 511) {
+    if (x0 == 1020 && y0 == 511) {
       f = static_cast<uint16_t>((colour + softRaster.cornerToggle) & 0x7FFF);
       softRaster.cornerToggle ^= 1;
     }
-    uint16_t* p = &vram[static_cast<size_t>(yStart) * kVramWidth + xStart];
+    uint16_t* p = &vram[static_cast<size_t>(y0) * kVramWidth + static_cast<size_t>(x0)];
     const uint32_t mode = drawEnv.semiMode;
     const uint16_t set = drawEnv.maskSetValue;
     switch (blendVariant()) {
@@ -442,7 +434,16 @@ void softTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
     }
     return;
   }
-  tileFills[blendVariant()](xStart, yStart, width, height, f, currentPixelMode());
+  if (y0 > y1 || x0 > x1 || x1 < a.left || y1 < a.top || x0 > a.right || y0 > a.bottom) return;
+  // Unlike polygons, tiles fill the area's right column and bottom row.
+  const int32_t xEnd = std::min(x1, a.right + 1);
+  const int32_t yEnd = std::min(y1, a.bottom + 1);
+  const int32_t xStart = std::max(x0, a.left);
+  const int32_t yStart = std::max(y0, a.top);
+  const int32_t width = xEnd - xStart;
+  const int32_t height = yEnd - yStart;
+  if (width < 1 || height < 1) return;
+  tileFills[blendVariant()](xStart, yStart, width, height, colour & 0x7FFF, currentPixelMode());
 }
 
 void softSprite(const uint32_t* words, int32_t w, int32_t h) { sprite(words, w, h, false); }

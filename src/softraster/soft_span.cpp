@@ -15,15 +15,6 @@ void resetSpanTable() {
   }
 }
 
-SoftArea currentSoftArea() {
-  SoftArea a;
-  a.left = std::clamp<int32_t>(display.drawLeft, 0, kVramWidth - 1);
-  a.top = std::clamp<int32_t>(display.drawTop, 0, kVramHeight - 1);
-  a.right = std::clamp<int32_t>(display.drawRight, 0, kVramWidth - 1);
-  a.bottom = std::clamp<int32_t>(display.drawBottom, 0, kVramHeight - 1);
-  return a;
-}
-
 bool beginPolygon(const EdgeEnd* vertices, int count) {
   const SoftArea a = currentSoftArea();
   const auto all = [&](auto outside) {

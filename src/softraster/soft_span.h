@@ -7,8 +7,11 @@
 // row fill over `firstRow()`..`lastRow()` that leaves every row empty again (`endPolygon`).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+
+#include "gpu/gpu_state.h"
 
 // Positions, colours and texture coordinates in the span table are 16.16 fixed point.
 inline constexpr int kFixedShift = 16;
@@ -88,7 +91,13 @@ struct EdgeEnd {
 };
 
 // The drawing area of `display`, held within VRAM.
-SoftArea currentSoftArea();
+inline SoftArea currentSoftArea() {
+  const DisplayState& d = display;
+  return {std::clamp<int32_t>(d.drawLeft, 0, kVramWidth - 1),
+          std::clamp<int32_t>(d.drawTop, 0, kVramHeight - 1),
+          std::clamp<int32_t>(d.drawRight, 0, kVramWidth - 1),
+          std::clamp<int32_t>(d.drawBottom, 0, kVramHeight - 1)};
+}
 
 // Rejection and start of a polygon over `count` vertices: false (nothing to draw) when all
 // of them lie right of, below, left of or above the drawing area, or when the area is one
