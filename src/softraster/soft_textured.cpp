@@ -12,6 +12,7 @@
 #include "render/draw_env.h"
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
+#include "softraster/soft_texel8.h"
 #include "softraster/softraster.h"
 
 SoftTexColour softTexColour;
@@ -213,24 +214,6 @@ class TexelBatch {
   alignas(16) uint16_t palette_[S == Texels::Clut8 ? 256 : 16] = {};
 };
 
-// Eight pixels of a pair run at once, each pair modulated by its first pixel's colour.
-template <bool Semi, bool MaskCheck, int Mode, bool Raw>
-inline __m128i texelRun8(__m128i old, __m128i texels, __m128i mr, __m128i mg, __m128i mb,
-                         __m128i maskSet) {
-  alignas(16) uint16_t o[8], t[8], r[8], g[8], b[8], out[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(o), old);
-  _mm_store_si128(reinterpret_cast<__m128i*>(t), texels);
-  _mm_store_si128(reinterpret_cast<__m128i*>(r), mr);
-  _mm_store_si128(reinterpret_cast<__m128i*>(g), mg);
-  _mm_store_si128(reinterpret_cast<__m128i*>(b), mb);
-  const uint16_t m = static_cast<uint16_t>(_mm_cvtsi128_si32(maskSet));
-  for (int k = 0; k < 8; ++k) {
-    out[k] = texelPixel<Semi, MaskCheck, false>(
-        o[k], t[k], Raw ? Modulation{} : Modulation{static_cast<int16_t>(r[k]), static_cast<int16_t>(g[k]), static_cast<int16_t>(b[k])}, Mode, m);
-  }
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
-}
-
 // The pairs of each row eight pixels at a time (the last two to six through a copy, so
 // nothing past the span is touched), the odd last pixel alone. Reads every texel of eight
 // pixels before writing them: only for polygons that cannot write what they read.
@@ -267,8 +250,13 @@ void fillBatchedWith(const TexturePlace& place, const PixelMode& mode) {
         mg = g.integers16();
         mb = b.integers16();
       }
-      const __m128i out =
-          texelRun8<Semi, MaskCheck, Mode, Raw>(old, texels.fetch(u, v), mr, mg, mb, maskSet);
+      const __m128i fetched = texels.fetch(u, v);
+      __m128i out;
+      if constexpr (Raw) {
+        out = texelPixels8Raw<MaskCheck>(old, fetched, maskSet);
+      } else {
+        out = texelPixels8<Semi, MaskCheck, Mode>(old, fetched, mr, mg, mb, maskSet);
+      }
       u.next();
       v.next();
       if constexpr (Gouraud) {
