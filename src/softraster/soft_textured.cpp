@@ -214,11 +214,18 @@ class TexelBatch {
   alignas(16) uint16_t palette_[S == Texels::Clut8 ? 256 : 16] = {};
 };
 
-// The pairs of each row eight pixels at a time (the last two to six through a copy, so
-// nothing past the span is touched), the odd last pixel alone. Reads every texel of eight
-// pixels before writing them: only for polygons that cannot write what they read.
+// Lane k of the eight from kTailKeep + 8 - n is all ones when k >= n (0 <= n <= 8).
+inline constexpr uint16_t kTailKeep[16] = {0,      0,      0,      0,      0,      0,
+                                           0,      0,      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                           0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+// The pairs of each row eight pixels at a time; the last two to six write back the pixels
+// past them as they read them (the fill never reaches VRAM's last row, so eight pixels from
+// a drawn column stay inside VRAM; a copy guards the end all the same). The odd last pixel
+// is written alone. Reads every texel of eight pixels before writing them:
+// only for polygons that cannot write what they read.
 template <bool Gouraud, Texels S, bool Semi, bool MaskCheck, int Mode, bool Raw>
-void fillBatchedWith(const TexturePlace& place, const PixelMode& mode) {
+[[gnu::flatten]] void fillBatchedWith(const TexturePlace& place, const PixelMode& mode) {
   const SoftArea& area = softRaster.area;
   const Modulation flat = flatModulation();
   const TexelBatch<S> texels(place);
@@ -235,7 +242,7 @@ void fillBatchedWith(const TexturePlace& place, const PixelMode& mode) {
     span.rightX = kEmptyRight;
     if (end < x) continue;
     uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth];
-    const int32_t pairPixels = (end - x + 1) & ~1;
+    const int32_t batchPixels = (end - x + 1) & ~1;
     Lanes8 u, v, r, g, b;
     u.start(t.u, t.du);
     v.start(t.v, t.dv);
@@ -244,7 +251,7 @@ void fillBatchedWith(const TexturePlace& place, const PixelMode& mode) {
       g.startPairs(t.g, t.dg);
       b.startPairs(t.b, t.db);
     }
-    const auto eight = [&](__m128i old) {
+    const auto eight = [&](__m128i old) __attribute__((always_inline)) {
       if constexpr (Gouraud) {
         mr = r.integers16();
         mg = g.integers16();
@@ -267,20 +274,28 @@ void fillBatchedWith(const TexturePlace& place, const PixelMode& mode) {
       return out;
     };
     int32_t k = 0;
-    for (; k + 8 <= pairPixels; k += 8) {
+    for (; k + 8 <= batchPixels; k += 8) {
       __m128i* p = reinterpret_cast<__m128i*>(row + x + k);
       _mm_storeu_si128(p, eight(_mm_loadu_si128(p)));
     }
-    if (k < pairPixels) {
-      alignas(16) uint16_t part[8] = {};
-      const size_t bytes = static_cast<size_t>(pairPixels - k) * 2;
-      std::memcpy(part, row + x + k, bytes);
-      _mm_store_si128(reinterpret_cast<__m128i*>(part),
-                      eight(_mm_load_si128(reinterpret_cast<const __m128i*>(part))));
-      std::memcpy(row + x + k, part, bytes);
+    if (k < batchPixels) {
+      uint16_t* p = row + x + k;
+      const int32_t n = batchPixels - k;
+      if (p + 8 <= vram.data() + kVramPixels) {
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailKeep + 8 - n));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), texel8::select(keep, old, eight(old)));
+      } else {
+        alignas(16) uint16_t part[8] = {};
+        const size_t bytes = static_cast<size_t>(n) * 2;
+        std::memcpy(part, p, bytes);
+        _mm_store_si128(reinterpret_cast<__m128i*>(part),
+                        eight(_mm_load_si128(reinterpret_cast<const __m128i*>(part))));
+        std::memcpy(p, part, bytes);
+      }
     }
-    if (x + pairPixels == end) {
-      t.advance<Gouraud>(static_cast<uint32_t>(pairPixels));
+    if (x + batchPixels == end) {
+      t.advance<Gouraud>(static_cast<uint32_t>(batchPixels));
       plotTexel<Semi, MaskCheck>(row + end, fetchTexel<S>(place, fixedInt(t.u), fixedInt(t.v)),
                                  Gouraud ? t.colour() : flat, mode);
     }
