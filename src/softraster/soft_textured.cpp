@@ -163,23 +163,49 @@ class TexelBatch {
 
   // The texels at the eight (u, v) of `u` and `v` (16.16), addressed as fetchTexel does.
   [[gnu::always_inline]] __m128i fetch(const Lanes8& u, const Lanes8& v) const {
-    alignas(16) uint32_t keys[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(keys), keysOf(u.lo, v.lo));
-    _mm_store_si128(reinterpret_cast<__m128i*>(keys + 4), keysOf(u.hi, v.hi));
-    alignas(16) uint16_t texels[8];
-    for (int k = 0; k < 8; ++k) texels[k] = texelAt(keys[k]);
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+    const __m128i ulo = _mm_srai_epi32(u.lo, kFixedShift), uhi = _mm_srai_epi32(u.hi, kFixedShift);
+    alignas(16) uint32_t at[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), indexOf(ulo, _mm_srai_epi32(v.lo, kFixedShift)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(at + 4),
+                    indexOf(uhi, _mm_srai_epi32(v.hi, kFixedShift)));
+    const uint16_t* from = S == Texels::Scratch ? windowScratch.texels : vram.data();
+    alignas(16) uint16_t words[8];
+    for (int k = 0; k < 8; ++k) words[k] = from[at[k]];
+    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(words));
+    if constexpr (S != Texels::Clut4 && S != Texels::Clut8) {
+      return w;
+    } else {
+      // The texel's place in its word (u modulo 4 or 2) picks the nibble or byte.
+      const __m128i place = _mm_packs_epi32(_mm_and_si128(ulo, _mm_set1_epi32(3)),
+                                            _mm_and_si128(uhi, _mm_set1_epi32(3)));
+      const auto pick = [](__m128i bit, __m128i shifted, __m128i kept) {
+        return texel8::select(_mm_cmpeq_epi16(bit, _mm_setzero_si128()), kept, shifted);
+      };
+      __m128i index;
+      if constexpr (S == Texels::Clut8) {
+        index = _mm_and_si128(pick(_mm_and_si128(place, texel8::lanes(1)), _mm_srli_epi16(w, 8), w),
+                              texel8::lanes(0xFF));
+      } else {
+        const __m128i byte = pick(_mm_and_si128(place, texel8::lanes(2)), _mm_srli_epi16(w, 8), w);
+        index = _mm_and_si128(
+            pick(_mm_and_si128(place, texel8::lanes(1)), _mm_srli_epi16(byte, 4), byte),
+            texel8::lanes(0xF));
+      }
+      alignas(16) uint16_t entries[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(entries), index);
+      alignas(16) uint16_t texels[8];
+      for (int k = 0; k < 8; ++k) texels[k] = palette_[entries[k]];
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
+    }
   }
 
  private:
   // Texels per VRAM word, as a shift.
   static constexpr int kPerWordShift = S == Texels::Clut4 ? 2 : (S == Texels::Clut8 ? 1 : 0);
 
-  // Per lane, the VRAM word index shifted up by kPerWordShift with the texel's place in the
-  // word below it (15-bit: the word index; the scratch: its index).
-  __m128i keysOf(__m128i u, __m128i v) const {
-    const __m128i ui = _mm_srai_epi32(u, kFixedShift);
-    const __m128i vi = _mm_srai_epi32(v, kFixedShift);
+  // Per lane, the index in VRAM (or the scratch) of the word holding the texel at integer
+  // (u, v), wrapped as fetchTexel wraps it.
+  __m128i indexOf(__m128i ui, __m128i vi) const {
     if constexpr (S == Texels::Scratch) {
       return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(vi, _mm_set1_epi32(kScratchHeight - 1)), 9),
                           _mm_and_si128(ui, _mm_set1_epi32(kScratchWidth - 1)));
@@ -188,25 +214,7 @@ class TexelBatch {
                                            _mm_set1_epi32(kVramWidth - 1));
       const __m128i row =
           _mm_and_si128(_mm_add_epi32(pageY_, vi), _mm_set1_epi32(kVramHeight - 1));
-      const __m128i word = _mm_or_si128(_mm_slli_epi32(row, 10), column);
-      if constexpr (kPerWordShift == 0) {
-        return word;
-      } else {
-        return _mm_or_si128(_mm_slli_epi32(word, kPerWordShift),
-                            _mm_and_si128(ui, _mm_set1_epi32((1 << kPerWordShift) - 1)));
-      }
-    }
-  }
-
-  uint16_t texelAt(uint32_t key) const {
-    if constexpr (S == Texels::Clut4) {
-      return palette_[(vram[key >> 2] >> ((key & 3) * 4)) & 0xF];
-    } else if constexpr (S == Texels::Clut8) {
-      return palette_[(vram[key >> 1] >> ((key & 1) * 8)) & 0xFF];
-    } else if constexpr (S == Texels::Direct15) {
-      return vram[key];
-    } else {
-      return windowScratch.texels[key];
+      return _mm_or_si128(_mm_slli_epi32(row, 10), column);
     }
   }
 
