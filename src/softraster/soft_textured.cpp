@@ -126,20 +126,27 @@ struct Lanes8 {
     hi = _mm_add_epi32(lo, _mm_set1_epi32(static_cast<int32_t>(4 * step)));
     step8 = _mm_set1_epi32(static_cast<int32_t>(8 * step));
   }
-  // The same with both pixels of a pair holding the value of the pair's first pixel.
-  void startPairs(uint32_t value, uint32_t step) {
-    const auto at = [&](uint32_t k) { return static_cast<int32_t>(value + k * step); };
-    lo = _mm_setr_epi32(at(0), at(0), at(2), at(2));
-    hi = _mm_add_epi32(lo, _mm_set1_epi32(static_cast<int32_t>(4 * step)));
-    step8 = _mm_set1_epi32(static_cast<int32_t>(8 * step));
-  }
   void next() {
     lo = _mm_add_epi32(lo, step8);
     hi = _mm_add_epi32(hi, step8);
   }
-  // The integer parts as eight 16-bit lanes (the colour channels: 0-255 on drawn pixels).
-  __m128i integers16() const {
-    return _mm_packs_epi32(_mm_srai_epi32(lo, kFixedShift), _mm_srai_epi32(hi, kFixedShift));
+};
+
+// A colour channel over the four pairs of eight pixels: lane j holds the value at the
+// pair's first pixel 2j, start + 2j * step modulo 2^32.
+struct PairLanes {
+  __m128i value, step8;
+
+  void start(uint32_t v, uint32_t step) {
+    const auto at = [&](uint32_t k) { return static_cast<int32_t>(v + k * step); };
+    value = _mm_setr_epi32(at(0), at(2), at(4), at(6));
+    step8 = _mm_set1_epi32(static_cast<int32_t>(8 * step));
+  }
+  void next() { value = _mm_add_epi32(value, step8); }
+  // The integer parts (0-255 on drawn pixels) in both 16-bit lanes of each pair.
+  __m128i perPixel() const {
+    const __m128i c = _mm_and_si128(_mm_srai_epi32(value, kFixedShift), _mm_set1_epi32(0xFFFF));
+    return _mm_or_si128(c, _mm_slli_epi32(c, 16));
   }
 };
 
@@ -148,8 +155,17 @@ struct Lanes8 {
 template <Texels S>
 class TexelBatch {
  public:
-  explicit TexelBatch(const TexturePlace& p)
-      : pageX_(_mm_set1_epi32(p.pageX)), pageY_(_mm_set1_epi32(p.pageY)) {
+  // Added to u and v (16.16) before they reach fetch: the page position, in the bits that
+  // give the page word's column (u >> 16 >> kPerWordShift) and row (v >> 16). Adding it
+  // there and taking those bits modulo 1024 and 512 gives the wrapped column and row of
+  // fetchTexel; the bits below (the texel's place in its word) are left as they are.
+  uint32_t uBias = 0, vBias = 0;
+
+  explicit TexelBatch(const TexturePlace& p) {
+    if constexpr (S != Texels::Scratch) {
+      uBias = static_cast<uint32_t>(p.pageX) << (kFixedShift + kPerWordShift);
+      vBias = static_cast<uint32_t>(p.pageY) << kFixedShift;
+    }
     if constexpr (S == Texels::Clut4 || S == Texels::Clut8) {
       constexpr int32_t entries = S == Texels::Clut4 ? 16 : 256;
       const uint16_t* row =
@@ -162,63 +178,56 @@ class TexelBatch {
   }
 
   // The texels at the eight (u, v) of `u` and `v` (16.16), addressed as fetchTexel does.
+  // The texels at the eight (u, v) of `u` and `v` (16.16, biased), addressed as fetchTexel
+  // does. Each lane's texel is read on its own: eight independent chains of loads run
+  // faster than gathering the page words into a vector to pick nibbles there.
   [[gnu::always_inline]] __m128i fetch(const Lanes8& u, const Lanes8& v) const {
-    const __m128i ulo = _mm_srai_epi32(u.lo, kFixedShift), uhi = _mm_srai_epi32(u.hi, kFixedShift);
-    alignas(16) uint32_t at[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at), indexOf(ulo, _mm_srai_epi32(v.lo, kFixedShift)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(at + 4),
-                    indexOf(uhi, _mm_srai_epi32(v.hi, kFixedShift)));
-    const uint16_t* from = S == Texels::Scratch ? windowScratch.texels : vram.data();
-    alignas(16) uint16_t words[8];
-    for (int k = 0; k < 8; ++k) words[k] = from[at[k]];
-    const __m128i w = _mm_load_si128(reinterpret_cast<const __m128i*>(words));
-    if constexpr (S != Texels::Clut4 && S != Texels::Clut8) {
-      return w;
-    } else {
-      // The texel's place in its word (u modulo 4 or 2) picks the nibble or byte.
-      const __m128i place = _mm_packs_epi32(_mm_and_si128(ulo, _mm_set1_epi32(3)),
-                                            _mm_and_si128(uhi, _mm_set1_epi32(3)));
-      const auto pick = [](__m128i bit, __m128i shifted, __m128i kept) {
-        return texel8::select(_mm_cmpeq_epi16(bit, _mm_setzero_si128()), kept, shifted);
-      };
-      __m128i index;
-      if constexpr (S == Texels::Clut8) {
-        index = _mm_and_si128(pick(_mm_and_si128(place, texel8::lanes(1)), _mm_srli_epi16(w, 8), w),
-                              texel8::lanes(0xFF));
-      } else {
-        const __m128i byte = pick(_mm_and_si128(place, texel8::lanes(2)), _mm_srli_epi16(w, 8), w);
-        index = _mm_and_si128(
-            pick(_mm_and_si128(place, texel8::lanes(1)), _mm_srli_epi16(byte, 4), byte),
-            texel8::lanes(0xF));
-      }
-      alignas(16) uint16_t entries[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(entries), index);
-      alignas(16) uint16_t texels[8];
-      for (int k = 0; k < 8; ++k) texels[k] = palette_[entries[k]];
-      return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
-    }
+    alignas(16) uint32_t keys[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(keys), keysOf(u.lo, v.lo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(keys + 4), keysOf(u.hi, v.hi));
+    alignas(16) uint16_t texels[8];
+    for (int k = 0; k < 8; ++k) texels[k] = texelAt(keys[k]);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
   }
 
  private:
   // Texels per VRAM word, as a shift.
   static constexpr int kPerWordShift = S == Texels::Clut4 ? 2 : (S == Texels::Clut8 ? 1 : 0);
 
-  // Per lane, the index in VRAM (or the scratch) of the word holding the texel at integer
-  // (u, v), wrapped as fetchTexel wraps it.
-  __m128i indexOf(__m128i ui, __m128i vi) const {
+  // Per lane, the index in VRAM (or the scratch) of the word holding the texel at (u, v),
+  // shifted up by kPerWordShift with the texel's place in the word below it.
+  static __m128i keysOf(__m128i u, __m128i v) {
     if constexpr (S == Texels::Scratch) {
-      return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(vi, _mm_set1_epi32(kScratchHeight - 1)), 9),
-                          _mm_and_si128(ui, _mm_set1_epi32(kScratchWidth - 1)));
+      return _mm_or_si128(
+          _mm_and_si128(_mm_srli_epi32(v, kFixedShift - 9), _mm_set1_epi32((kScratchHeight - 1) << 9)),
+          _mm_and_si128(_mm_srli_epi32(u, kFixedShift), _mm_set1_epi32(kScratchWidth - 1)));
     } else {
-      const __m128i column = _mm_and_si128(_mm_add_epi32(pageX_, _mm_srai_epi32(ui, kPerWordShift)),
-                                           _mm_set1_epi32(kVramWidth - 1));
-      const __m128i row =
-          _mm_and_si128(_mm_add_epi32(pageY_, vi), _mm_set1_epi32(kVramHeight - 1));
-      return _mm_or_si128(_mm_slli_epi32(row, 10), column);
+      const __m128i word = _mm_or_si128(
+          _mm_and_si128(_mm_srli_epi32(v, kFixedShift - 10), _mm_set1_epi32((kVramHeight - 1) << 10)),
+          _mm_and_si128(_mm_srli_epi32(u, kFixedShift + kPerWordShift),
+                        _mm_set1_epi32(kVramWidth - 1)));
+      if constexpr (kPerWordShift == 0) {
+        return word;
+      } else {
+        constexpr int kPlaces = (1 << kPerWordShift) - 1;
+        return _mm_or_si128(_mm_slli_epi32(word, kPerWordShift),
+                            _mm_and_si128(_mm_srli_epi32(u, kFixedShift), _mm_set1_epi32(kPlaces)));
+      }
     }
   }
 
-  __m128i pageX_, pageY_;
+  uint16_t texelAt(uint32_t key) const {
+    if constexpr (S == Texels::Clut4) {
+      return palette_[(vram[key >> 2] >> ((key & 3) * 4)) & 0xF];
+    } else if constexpr (S == Texels::Clut8) {
+      return palette_[(vram[key >> 1] >> ((key & 1) * 8)) & 0xFF];
+    } else if constexpr (S == Texels::Direct15) {
+      return vram[key];
+    } else {
+      return windowScratch.texels[key];
+    }
+  }
+
   alignas(16) uint16_t palette_[S == Texels::Clut8 ? 256 : 16] = {};
 };
 
@@ -251,19 +260,20 @@ template <bool Gouraud, Texels S, bool Semi, bool MaskCheck, int Mode, bool Raw>
     if (end < x) continue;
     uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth];
     const int32_t batchPixels = (end - x + 1) & ~1;
-    Lanes8 u, v, r, g, b;
-    u.start(t.u, t.du);
-    v.start(t.v, t.dv);
+    Lanes8 u, v;
+    u.start(t.u + texels.uBias, t.du);
+    v.start(t.v + texels.vBias, t.dv);
+    PairLanes r, g, b;
     if constexpr (Gouraud) {
-      r.startPairs(t.r, t.dr);
-      g.startPairs(t.g, t.dg);
-      b.startPairs(t.b, t.db);
+      r.start(t.r, t.dr);
+      g.start(t.g, t.dg);
+      b.start(t.b, t.db);
     }
     const auto eight = [&](__m128i old) __attribute__((always_inline)) {
       if constexpr (Gouraud) {
-        mr = r.integers16();
-        mg = g.integers16();
-        mb = b.integers16();
+        mr = r.perPixel();
+        mg = g.perPixel();
+        mb = b.perPixel();
       }
       const __m128i fetched = texels.fetch(u, v);
       __m128i out;
