@@ -134,21 +134,29 @@ bool wrappedMeets(int32_t a, int32_t aLength, int32_t b, int32_t bLength, int32_
 template <Texels S>
 inline constexpr int kTexelShift = S == Texels::Clut4 ? 2 : (S == Texels::Clut8 ? 1 : 0);
 
-// The VRAM words a row of the sprite reads texels from: `count` words from column `first`
-// (0..1023; past 1023 they wrap to column 0).
-template <Texels S>
-void texelColumns(const SpriteRun& s, const TexturePlace& place, int32_t& first, int32_t& count) {
-  constexpr int shift = kTexelShift<S>;
-  first = (place.pageX + (s.u >> shift)) & (kVramWidth - 1);
-  count = ((s.u + s.w - 1) >> shift) - (s.u >> shift) + 1;
+// The lowest texel column a row of the sprite reads: that of its first pixel, or of its
+// last when mirrored.
+template <bool Mirrored>
+int32_t lowestU(const SpriteRun& s) {
+  return Mirrored ? s.u - (s.w - 1) : s.u;
 }
 
-// Whether a sprite drawn left to right reads nothing it writes: its texel rectangle and
-// (for the palette depths) its palette both lie outside its pixels.
-template <Texels S>
+// The VRAM words a row of the sprite reads texels from: `count` words from column `first`
+// (0..1023; past 1023 they wrap to column 0).
+template <Texels S, bool Mirrored>
+void texelColumns(const SpriteRun& s, const TexturePlace& place, int32_t& first, int32_t& count) {
+  constexpr int shift = kTexelShift<S>;
+  const int32_t u = lowestU<Mirrored>(s);
+  first = (place.pageX + (u >> shift)) & (kVramWidth - 1);
+  count = ((u + s.w - 1) >> shift) - (u >> shift) + 1;
+}
+
+// Whether a sprite reads nothing it writes: its texel rectangle and (for the palette
+// depths) its palette both lie outside its pixels.
+template <Texels S, bool Mirrored>
 bool readsApart(const SpriteRun& s, const TexturePlace& place) {
   int32_t first = 0, columns = 0;
-  texelColumns<S>(s, place, first, columns);
+  texelColumns<S, Mirrored>(s, place, first, columns);
   if (wrappedMeets(s.vRow, s.h, s.y, s.h, kVramHeight) &&
       wrappedMeets(first, columns, s.x, s.w, kVramWidth)) {
     return false;
@@ -260,14 +268,24 @@ struct Pixels8 {
   }
 };
 
+// Lanes 0..7 in the order 7..0.
+inline __m128i reversed(__m128i v) {
+  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+  v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(0, 1, 2, 3));
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2));
+}
+
 // The rows of the sprite: eight pixels at a time from its first; the pixels left after the
 // last whole group go in one more group, the sprite's last eight pixels, whose first lanes
 // (pixels written already) take the transparent texel 0 and so keep what is there. All of
 // them follow the pair rules except the odd last pixel, written alone as drawSprite does.
-// Sprites narrower than eight go pair by pair. Mode is the blend mode (with Semi).
-template <Texels S, bool Wraps, bool Semi, bool MaskCheck, int Mode, Way W>
+// Sprites narrower than eight go as drawSprite draws them. Mode is the blend mode (with
+// Semi). A mirrored sprite takes its texels from u downward; it is never semi-transparent
+// here, so that its pixels, which drawSprite writes each alone, come out as pairs' do.
+template <Texels S, bool Mirrored, bool Wraps, bool Semi, bool MaskCheck, int Mode, Way W>
 void apartRows(const SpriteRun s, RowTexels<S, Wraps> src, const Modulation m, const PixelMode mode) {
   static_assert(W != Way::Resolved || !Semi);
+  static_assert(!Mirrored || !Semi);
   const Pixels8<Semi, MaskCheck, Mode, W> pixels8(m, mode.maskSet);
   const int32_t w = s.w;
   const int32_t u0 = s.u;
@@ -287,10 +305,12 @@ void apartRows(const SpriteRun s, RowTexels<S, Wraps> src, const Modulation m, c
     if (groups == 0) {
       if constexpr (W == Way::Resolved) {
         for (int32_t k = 0; k < w; ++k) {
-          const uint16_t e = src.one(u0 + k);
+          const uint16_t e = src.one(Mirrored ? u0 - k : u0 + k);
           const bool keep = (e & kResolvedClear) != 0 || (MaskCheck && (row[k] & 0x8000) != 0);
           if (!keep) row[k] = static_cast<uint16_t>(e | mode.maskSet);
         }
+      } else if constexpr (Mirrored) {
+        for (int32_t k = 0; k < w; ++k) plotTexel<Semi, MaskCheck>(row + k, src.one(u0 - k), m, mode);
       } else {
         int32_t i = 0;
         for (; i + 1 < w; i += 2) {
@@ -303,11 +323,13 @@ void apartRows(const SpriteRun s, RowTexels<S, Wraps> src, const Modulation m, c
     }
     for (int32_t g = 0; g < groups; ++g) {
       __m128i* p = reinterpret_cast<__m128i*>(row + 8 * g);
-      _mm_storeu_si128(p, pixels8(_mm_loadu_si128(p), src.eight(u0 + 8 * g)));
+      const __m128i texels = Mirrored ? reversed(src.eight(u0 - 8 * g - 7)) : src.eight(u0 + 8 * g);
+      _mm_storeu_si128(p, pixels8(_mm_loadu_si128(p), texels));
     }
     if (left != 0) {
       __m128i* p = reinterpret_cast<__m128i*>(row + w - 8);
-      const __m128i texels = texel8::select(done, clear, src.eight(u0 + w - 8));
+      const __m128i last = Mirrored ? reversed(src.eight(u0 - (w - 1))) : src.eight(u0 + w - 8);
+      const __m128i texels = texel8::select(done, clear, last);
       _mm_storeu_si128(p, pixels8(_mm_loadu_si128(p), texels));
       if (lone) plotTexel<Semi, MaskCheck>(row + w - 1, src.one(u0 + w - 1), m, mode);
     }
@@ -319,7 +341,7 @@ inline constexpr int32_t kResolve8Pixels = 512;
 
 // The sprite, modulation and mode come by value: as locals the VRAM stores cannot change
 // them, so they stay in registers.
-template <Texels S, bool Semi, bool MaskCheck>
+template <Texels S, bool Mirrored, bool Semi, bool MaskCheck>
 void drawSpriteApart(SpriteRun s, TexturePlace place, Modulation m, PixelMode mode) {
   const uint16_t* clutRow = &vram[static_cast<size_t>(place.clutY & (kVramHeight - 1)) * kVramWidth];
   // A 16-entry palette starts on a multiple of 16 and never wraps; a 256-entry one may.
@@ -332,14 +354,14 @@ void drawSpriteApart(SpriteRun s, TexturePlace place, Modulation m, PixelMode mo
     }
   }
   int32_t first = 0, columns = 0;
-  texelColumns<S>(s, place, first, columns);
-  // pageX moved by a multiple of 1024 so that the first texel word is `first`.
-  const int32_t pageX = first - (s.u >> kTexelShift<S>);
+  texelColumns<S, Mirrored>(s, place, first, columns);
+  // pageX moved by a multiple of 1024 so that the lowest texel word is `first`.
+  const int32_t pageX = first - (lowestU<Mirrored>(s) >> kTexelShift<S>);
   constexpr int32_t kEntries = S == Texels::Clut4 ? 16 : 256;
   alignas(16) uint16_t resolved[S == Texels::Direct15 ? 8 : kEntries];
   const auto draw = [&]<bool Wraps>() {
     if (!Semi && m.r == 128 && m.g == 128 && m.b == 128) {
-      apartRows<S, Wraps, false, MaskCheck, 0, Way::Raw>(s, {nullptr, palette, pageX}, m, mode);
+      apartRows<S, Mirrored, Wraps, false, MaskCheck, 0, Way::Raw>(s, {nullptr, palette, pageX}, m, mode);
       return;
     }
     if constexpr (!Semi && S != Texels::Direct15) {
@@ -350,12 +372,12 @@ void drawSpriteApart(SpriteRun s, TexturePlace place, Modulation m, PixelMode mo
           const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(palette + k));
           _mm_store_si128(reinterpret_cast<__m128i*>(resolved + k), modulate(clear, entries));
         }
-        apartRows<S, Wraps, false, MaskCheck, 0, Way::Resolved>(s, {nullptr, resolved, pageX}, m, mode);
+        apartRows<S, Mirrored, Wraps, false, MaskCheck, 0, Way::Resolved>(s, {nullptr, resolved, pageX}, m, mode);
         return;
       }
     }
     withMode<Semi>(mode.semiMode, [&]<int Mode>() {
-      apartRows<S, Wraps, Semi, MaskCheck, Mode < 0 ? 0 : Mode, Way::Modulated>(
+      apartRows<S, Mirrored, Wraps, Semi, MaskCheck, Mode < 0 ? 0 : Mode, Way::Modulated>(
           s, {nullptr, palette, pageX}, m, mode);
     });
   };
@@ -366,13 +388,13 @@ void drawSpriteApart(SpriteRun s, TexturePlace place, Modulation m, PixelMode mo
   }
 }
 
-// Sprites drawn left to right that read nothing they write go through drawSpriteApart; all
-// others texel by texel.
+// Sprites that read nothing they write go through drawSpriteApart, unless mirrored and
+// semi-transparent; all others texel by texel.
 template <Texels S, bool Mirrored, bool Semi, bool MaskCheck>
 void drawSpriteAnyway(SpriteRun s, TexturePlace place, Modulation m, PixelMode mode) {
-  if constexpr (!Mirrored) {
-    if (readsApart<S>(s, place)) {
-      drawSpriteApart<S, Semi, MaskCheck>(s, place, m, mode);
+  if constexpr (!Mirrored || !Semi) {
+    if (readsApart<S, Mirrored>(s, place)) {
+      drawSpriteApart<S, Mirrored, Semi, MaskCheck>(s, place, m, mode);
       return;
     }
   }

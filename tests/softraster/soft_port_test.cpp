@@ -150,30 +150,35 @@ uint16_t modulated(uint16_t t, int r, int g, int b) {
   return static_cast<uint16_t>(cr | (cg << 5) | (cb << 10));
 }
 
-// Pages at x = 960 whose texel words run past VRAM column 1023 inside the first eight
-// texels of each row: they continue at column 0. The 8-bit palette at x = 1008 wraps too.
+// Texel words that run past VRAM column 1023 inside the first eight texels of each row
+// continue at column 0: pages at x = 960 read rightward, mirrored sprites on the page at
+// x = 0 leftward past column 0 to 1023. The 8-bit palette at x = 1008 wraps too.
 TEST_F(SoftPort, SpriteTexelsWrapAtColumn1023InsideEightTexels) {
   struct Case {
     const char* name;
     uint32_t depth;
-    int u;  // first texel column of the sprite
-  } const cases[] = {{"15-bit", 2, 60}, {"8-bit", 1, 125}, {"4-bit", 0, 250}};
+    int pageX;
+    int u;  // texel column of the sprite's first pixel
+    bool mirrored;
+  } const cases[] = {{"15-bit", 2, 960, 60, false},  {"8-bit", 1, 960, 125, false},
+                     {"4-bit", 0, 960, 250, false},  {"15-bit mirrored", 2, 0, 5, true},
+                     {"8-bit mirrored", 1, 0, 9, true}, {"4-bit mirrored", 0, 0, 10, true}};
   for (const Case& c : cases) {
     // Texel (u, v) as the page gives it: 15-bit numbered, palette indices u & 0xFF (8-bit,
     // entry k = 0x0800 + k) or u & 15 (4-bit, entry k = 0x0C00 + k).
     const auto texel = [&](int u, int v) -> uint16_t {
-      if (c.depth == 2) return static_cast<uint16_t>(0x0400 + u + 32 * v);
+      if (c.depth == 2) return static_cast<uint16_t>(0x0400 + (u & 0xFF) + 32 * v);
       return static_cast<uint16_t>(c.depth == 1 ? 0x0800 + (u & 0xFF) : 0x0C00 + (u & 15));
     };
     for (int v = 0; v < 2; ++v) {
-      for (int u = c.u; u < c.u + 20; ++u) {
+      for (int u = c.u - 20; u < c.u + 20; ++u) {
         if (c.depth == 2) {
-          px((960 + u) & 1023, v) = texel(u, v);
+          px((c.pageX + u) & 1023, v) = texel(u, v);
         } else if (c.depth == 1) {
-          uint16_t& word = px((960 + u / 2) & 1023, v);
+          uint16_t& word = px((c.pageX + (u >> 1)) & 1023, v);
           word = static_cast<uint16_t>((word & ~(0xFF << (8 * (u & 1)))) | ((u & 0xFF) << (8 * (u & 1))));
         } else {
-          uint16_t& word = px((960 + u / 4) & 1023, v);
+          uint16_t& word = px((c.pageX + (u >> 2)) & 1023, v);
           word = static_cast<uint16_t>((word & ~(0xF << (4 * (u & 3)))) | ((u & 15) << (4 * (u & 3))));
         }
       }
@@ -181,11 +186,12 @@ TEST_F(SoftPort, SpriteTexelsWrapAtColumn1023InsideEightTexels) {
     for (int k = 0; k < 256; ++k) px((1008 + k) & 1023, 400) = static_cast<uint16_t>(0x0800 + k);
     for (int k = 0; k < 16; ++k) px(k, 401) = static_cast<uint16_t>(0x0C00 + k);
     const uint32_t clut = c.depth == 1 ? (400u << 6) | (1008u >> 4) : (401u << 6);
-    send({0xE1000000u | (c.depth << 7) | 15u});  // page x = 960
+    send({0xE1000000u | (c.mirrored ? 0x1000u : 0u) | (c.depth << 7) | static_cast<uint32_t>(c.pageX / 64)});
     send({0x64C8FF40, xy(600, 300), uv(c.u, 0, clut), xy(16, 2)});
     for (int v = 0; v < 2; ++v) {
       for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(px(600 + i, 300 + v), modulated(texel(c.u + i, v), 0x40, 0xFF, 0xC8))
+        const int u = c.mirrored ? c.u - i : c.u + i;
+        EXPECT_EQ(px(600 + i, 300 + v), modulated(texel(u, v), 0x40, 0xFF, 0xC8))
             << c.name << " pixel " << i << " row " << v;
       }
       EXPECT_EQ(px(616, 300 + v), 0) << c.name;
@@ -195,24 +201,31 @@ TEST_F(SoftPort, SpriteTexelsWrapAtColumn1023InsideEightTexels) {
 
 // Widths 1..23: full groups of eight pixels, then what is left. The texels say where each
 // pixel reads; with blending texels (mode 0, bit 15 set, modulation 100) pairs give
-// (13, 9, 15) and the odd last pixel, written alone, (12, 9, 15).
+// (13, 9, 15) and a pixel written alone (12, 9, 15): the odd last one, and every pixel of a
+// mirrored sprite.
 TEST_F(SoftPort, SpriteWidthsEndWithPairsAndALoneOddPixel) {
   for (int u = 0; u < 32; ++u) px(640 + u, 0) = static_cast<uint16_t>(0x0400 + u);
   for (int u = 0; u < 32; ++u) px(640 + u, 1) = 0x8000 | rgb5(21, 13, 7);
-  send({0xE1000000u | (2u << 7) | 10u});  // 15-bit page at 640, mode 0
+  const uint32_t page = 0xE1000000u | (2u << 7) | 10u;  // 15-bit page at 640, mode 0
   for (int w = 1; w <= 23; ++w) {
-    const int y = 300 + 2 * w;
-    for (int x = 600; x < 630; ++x) px(x, y + 1) = rgb5(11, 9, 25);
-    send({0x65000000, xy(600, y), uv(3, 0), xy(w, 1)});
+    const int y = 300 + 4 * w;
+    for (int x = 600; x < 630; ++x) px(x, y + 1) = px(x, y + 3) = rgb5(11, 9, 25);
+    send({page, 0x65000000, xy(600, y), uv(3, 0), xy(w, 1)});
     send({0x66646464, xy(600, y + 1), uv(3, 1), xy(w, 1)});
+    send({page | 0x1000u, 0x65000000, xy(600, y + 2), uv(30, 0), xy(w, 1)});  // mirrored
+    send({0x66646464, xy(600, y + 3), uv(30, 1), xy(w, 1)});
     for (int i = 0; i < w; ++i) {
       EXPECT_EQ(px(600 + i, y), 0x0400 + 3 + i) << "width " << w << " pixel " << i;
+      EXPECT_EQ(px(600 + i, y + 2), 0x0400 + 30 - i) << "mirrored width " << w << " pixel " << i;
       const bool lone = w % 2 == 1 && i == w - 1;
       EXPECT_EQ(px(600 + i, y + 1), lone ? rgb5(12, 9, 15) : rgb5(13, 9, 15))
           << "width " << w << " pixel " << i;
+      EXPECT_EQ(px(600 + i, y + 3), rgb5(12, 9, 15)) << "mirrored width " << w << " pixel " << i;
     }
     EXPECT_EQ(px(600 + w, y), 0) << "width " << w;
     EXPECT_EQ(px(600 + w, y + 1), rgb5(11, 9, 25)) << "width " << w;
+    EXPECT_EQ(px(600 + w, y + 2), 0) << "mirrored width " << w;
+    EXPECT_EQ(px(600 + w, y + 3), rgb5(11, 9, 25)) << "mirrored width " << w;
   }
 }
 
@@ -220,7 +233,8 @@ TEST_F(SoftPort, SpriteWidthsEndWithPairsAndALoneOddPixel) {
 // there. 4-bit: palette entries 0..15 at (592, 300) under its first sixteen pixels, which
 // take indices 8, 9, 0, 1, .., 13. 15-bit: texels two columns left of the pixels they go
 // to. Through the column wrap: texels at 1020..1023 then 0..11, pixels from column 2, so
-// that pixels 6.. read what pixels 0.. wrote.
+// that pixels 6.. read what pixels 0.. wrote. Mirrored: pixel i at column 576 + i reads
+// column 593 - i, from pixel 9 on what pixel 17 - i wrote.
 TEST_F(SoftPort, SpriteOverItsOwnPaletteOrTexelsReadsWhatItWrote) {
   px(512, 0) = 0x1098;
   px(513, 0) = 0x5432;
@@ -243,6 +257,12 @@ TEST_F(SoftPort, SpriteOverItsOwnPaletteOrTexelsReadsWhatItWrote) {
   send({0xE1000000u | (2u << 7) | 0x10u | 15u});  // 15-bit page at (960, 256)
   send({0x65000000, xy(2, 304), uv(60, 48), xy(16, 1)});
   for (int i = 0; i < 16; ++i) EXPECT_EQ(px(2 + i, 304), want[i]) << "wrapped " << i;
+
+  for (int k = 0; k < 20; ++k) px(576 + k, 306) = static_cast<uint16_t>(0x0400 + k);
+  for (int i = 0; i < 16; ++i) want[i] = i <= 8 ? 0x0400 + 17 - i : want[17 - i];
+  send({0xE1000000u | 0x1000u | (2u << 7) | 0x10u | 9u});  // mirrored, 15-bit page at (576, 256)
+  send({0x65000000, xy(576, 306), uv(17, 50), xy(16, 1)});
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(px(576 + i, 306), want[i]) << "mirrored " << i;
 }
 
 // With the mask check on, pixels with bit 15 keep their value wherever they fall in a row
@@ -275,13 +295,16 @@ TEST_F(SoftPort, SpriteKeepsProtectedPixelsWithTheMaskCheck) {
 
 // Opaque palette sprites with a colour: each index's entry modulated, index 3 transparent,
 // bit 15 of an entry ignored; with and without the mask bit set and checked. Narrow
-// sprites, groups with what is left, and an 8-bit sprite large enough to have its palette
-// modulated ahead.
+// sprites, groups with what is left, an 8-bit sprite large enough to have its palette
+// modulated ahead, and mirrored ones from u = 20 down.
 TEST_F(SoftPort, PaletteSpritesModulateEachEntry) {
   struct Case {
     uint32_t depth;
     int w, h;
-  } const cases[] = {{0, 5, 2}, {0, 13, 3}, {1, 5, 2}, {1, 13, 3}, {1, 29, 20}};
+    bool mirrored;
+  } const cases[] = {{0, 5, 2, false},  {0, 13, 3, false}, {1, 5, 2, false}, {1, 13, 3, false},
+                     {1, 29, 20, false}, {0, 5, 2, true},  {0, 13, 3, true},  {1, 5, 2, true},
+                     {1, 13, 3, true}};
   const auto entry = [](int k) -> uint16_t {
     if (k == 3) return 0;
     return static_cast<uint16_t>(((k * 0x0421 + 0x1C07) & 0x7FFF) | (k == 5 ? 0x8000 : 0));
@@ -304,17 +327,18 @@ TEST_F(SoftPort, PaletteSpritesModulateEachEntry) {
         }
         for (int i = 0; i < 32; ++i) px(600 + i, 300 + v) = before(i, v);
       }
-      send({0xE1000000u | (c.depth << 7) | 8u});  // page x = 512
-      send({0x64C0FF30, xy(600, 300), uv(1, 0, 400u << 6), xy(c.w, c.h)});
+      send({0xE1000000u | (c.mirrored ? 0x1000u : 0u) | (c.depth << 7) | 8u});  // page x = 512
+      const int u0 = c.mirrored ? 20 : 1;
+      send({0x64C0FF30, xy(600, 300), uv(u0, 0, 400u << 6), xy(c.w, c.h)});
       for (int v = 0; v < c.h; ++v) {
         for (int i = 0; i < 32; ++i) {
           const uint16_t old = before(i, v);
-          const uint16_t e = entry(index(1 + i, v));
+          const uint16_t e = entry(index(c.mirrored ? u0 - i : u0 + i, v));
           const bool written = i < c.w && e != 0 && !(masked && (old & 0x8000) != 0);
           const uint16_t pixel = (masked ? 0x8000 : 0) | modulated(e, 0x30, 0xFF, 0xC0);
           EXPECT_EQ(px(600 + i, 300 + v), written ? pixel : old)
-              << "masked " << masked << " depth " << c.depth << " width " << c.w << " pixel " << i
-              << " row " << v;
+              << "masked " << masked << " mirrored " << c.mirrored << " depth " << c.depth
+              << " width " << c.w << " pixel " << i << " row " << v;
         }
       }
     }
