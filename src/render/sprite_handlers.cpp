@@ -187,6 +187,45 @@ void fixedTileOffCard(int16_t left, int16_t top, int16_t right, int16_t bottom, 
   if (touchesDrawArea4()) fillTileIntoVram(word0);
 }
 
+// The same for a 1 x 1 tile whose corners lie one apart (every position but the last of
+// the 12-bit range): one pixel.
+void dotOffCard(int16_t left, int16_t top, uint32_t word0) {
+  const DisplayState& d = display;
+  const int16_t x = add16(left, d.drawOffsetX);
+  const int16_t y = add16(top, d.drawOffsetY);
+  // The corners x, x + 1 (y, y + 1) all beyond one edge of the drawing area: nothing.
+  if (x + 1 < d.drawLeft || y + 1 < d.drawTop || x > d.drawRight || y > d.drawBottom) return;
+  invalidateTexturePixel(x, y);
+  softDot(x, y, vramPixelFromColour(word0));
+}
+
+// A fixed tile with "Off-Screen Drawing" on and the clip window current, its corners as
+// setupRectangle4 would take them and the card's verdict on them.
+template <int Size>
+inline void fixedTileDecided(uint32_t word0, int16_t left, int16_t top, int16_t right,
+                             int16_t bottom, bool culled) {
+  if (!culled) return fixedTileOnCard(word0);
+  // Wholly off the card: straight into VRAM, without any of the card's set-up.
+  setFlags(false, false, word0);
+  ++renderStats.triCulled;
+  if (Size == 1 && right == left + 1 && bottom == top + 1) return dotOffCard(left, top, word0);
+  fixedTileOffCard(left, top, right, bottom, word0);
+}
+
+int16_t cornerOf(int32_t p) { return signExtend<12>(static_cast<uint16_t>(p)); }
+
+// The same once the clip window or the culling edges had to be brought up to date.
+template <int Size>
+[[gnu::noinline]] void fixedTileAnew(const uint32_t* w) {
+  if (gpu.geometryDirty) updateClipWindow(true);
+  const RectValues& r = rectValues;
+  const int16_t left = cornerOf(r.rectX), top = cornerOf(r.rectY);
+  const int16_t right = cornerOf(r.rectX + Size), bottom = cornerOf(r.rectY + Size);
+  fixedTileDecided<Size>(w[0], left, top, right, bottom,
+                         rectangleCulledAt(left, top, right, bottom));
+}
+
+// A fixed tile is told on or off the card from its command words, before any set-up.
 template <int Size>
 void drawFixedTile(const uint32_t* w) {
   const uint32_t word0 = w[0];
@@ -197,21 +236,12 @@ void drawFixedTile(const uint32_t* w) {
   r.rectY = y;
   r.rectW = Size;
   r.rectH = Size;
-  if (offScreenDrawingOn()) {
-    // Wholly off the card: told from the command words and drawn straight into VRAM,
-    // without any of the card's set-up.
-    if (gpu.geometryDirty) updateClipWindow(true);
-    const auto corner = [](int32_t p) { return signExtend<12>(static_cast<uint16_t>(p)); };
-    const int16_t left = corner(x), top = corner(y);
-    const int16_t right = corner(x + Size), bottom = corner(y + Size);
-    if (rectangleCulledAt(left, top, right, bottom)) {
-      setFlags(false, false, word0);
-      ++renderStats.triCulled;
-      fixedTileOffCard(left, top, right, bottom, word0);
-      return;
-    }
-  }
-  fixedTileOnCard(word0);
+  if (!offScreenDrawingOn()) return fixedTileOnCard(word0);
+  if (gpu.geometryDirty || !rectCullCurrent()) [[unlikely]] return fixedTileAnew<Size>(w);
+  const int16_t left = cornerOf(x), top = cornerOf(y);
+  const int16_t right = cornerOf(x + Size), bottom = cornerOf(y + Size);
+  fixedTileDecided<Size>(word0, left, top, right, bottom,
+                         rectangleCulledByEdges(left, top, right, bottom));
 }
 
 }  // namespace

@@ -161,12 +161,16 @@ bool rectangleCulledAnew(int16_t left, int16_t top, int16_t right, int16_t botto
 // them in working vertices 0 (left, top) and 2 (right, bottom): sign-extended from 12 bits.
 // The clip window must be current (geometryDirty handled). Integer compares against the
 // edges of the mapping in use.
-inline bool rectangleCulledAt(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+// Whether the edges of `rectCull` are those of the mapping and scale in force.
+inline bool rectCullCurrent() {
   const RectCullCache& rc = rectCull;
-  if (!rc.valid || std::memcmp(rc.mapping, &cardMapping.cardOffsetX, sizeof rc.mapping) != 0 ||
-      std::memcmp(rc.scale, &renderContext.scaleX, sizeof rc.scale) != 0) {
-    return rectangleCulledAnew(left, top, right, bottom);
-  }
+  return rc.valid && std::memcmp(rc.mapping, &cardMapping.cardOffsetX, sizeof rc.mapping) == 0 &&
+         std::memcmp(rc.scale, &renderContext.scaleX, sizeof rc.scale) == 0;
+}
+
+// rectangleCulledAt while rectCullCurrent().
+inline bool rectangleCulledByEdges(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  const RectCullCache& rc = rectCull;
   // Without branches, on signs: a - b < 0 is a < b (no overflow at these magnitudes); both
   // below is the sign of the AND, both at or beyond the sign of the inverted OR.
   const RectCullEdges& x = rc.x;
@@ -176,6 +180,11 @@ inline bool rectangleCulledAt(int16_t left, int16_t top, int16_t right, int16_t 
   const int32_t r = ~((int32_t{left} - x.beyondStrict) | (int32_t{right} - x.beyondIncl));
   const int32_t b = ~((int32_t{top} - y.beyondStrict) | (int32_t{bottom} - y.beyondIncl));
   return (l | t | r | b) < 0;
+}
+
+inline bool rectangleCulledAt(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+  if (!rectCullCurrent()) return rectangleCulledAnew(left, top, right, bottom);
+  return rectangleCulledByEdges(left, top, right, bottom);
 }
 
 // Fills working vertices 0..N-1 from a polygon command and runs setupVertices3/4 on them:

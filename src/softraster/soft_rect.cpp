@@ -434,28 +434,32 @@ void sprite(const uint32_t* words, int32_t w, int32_t h, bool mirrored) {
 
 }  // namespace
 
+void softDot(int32_t x, int32_t y, uint16_t colour) {
+  const SoftArea& a = softAreaNow();
+  if (x < a.left || x > a.right || y < a.top || y > a.bottom) return;
+  uint16_t f = colour & 0x7FFF;
+  // Successive 1 x 1 tiles at (1020, 511) alternate between the colour and the colour + 1.
+  if (x == 1020 && y == 511) [[unlikely]] {
+    f = static_cast<uint16_t>((colour + softRaster.cornerToggle) & 0x7FFF);
+    softRaster.cornerToggle ^= 1;
+  }
+  uint16_t* p = &vram[static_cast<size_t>(y) * kVramWidth + static_cast<size_t>(x)];
+  const uint32_t mode = drawEnv.semiMode;
+  const uint16_t set = drawEnv.maskSetValue;
+  switch (blendVariant()) {
+    case 0: writeUntexturedLone<false, false>(p, f, mode, set); break;
+    case 1: writeUntexturedLone<false, true>(p, f, mode, set); break;
+    case 2: writeUntexturedLone<true, false>(p, f, mode, set); break;
+    default: writeUntexturedLone<true, true>(p, f, mode, set); break;
+  }
+}
+
 void softTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
-  const SoftArea a = currentSoftArea();
   if (x1 == x0 + 1 && y1 == y0 + 1) {
-    // A single pixel: inside the area or nothing.
-    if (x0 < a.left || x0 > a.right || y0 < a.top || y0 > a.bottom) return;
-    uint16_t f = colour & 0x7FFF;
-    // Successive 1 x 1 tiles at (1020, 511) alternate between the colour and the colour + 1.
-    if (x0 == 1020 && y0 == 511) {
-      f = static_cast<uint16_t>((colour + softRaster.cornerToggle) & 0x7FFF);
-      softRaster.cornerToggle ^= 1;
-    }
-    uint16_t* p = &vram[static_cast<size_t>(y0) * kVramWidth + static_cast<size_t>(x0)];
-    const uint32_t mode = drawEnv.semiMode;
-    const uint16_t set = drawEnv.maskSetValue;
-    switch (blendVariant()) {
-      case 0: writeUntexturedLone<false, false>(p, f, mode, set); break;
-      case 1: writeUntexturedLone<false, true>(p, f, mode, set); break;
-      case 2: writeUntexturedLone<true, false>(p, f, mode, set); break;
-      default: writeUntexturedLone<true, true>(p, f, mode, set); break;
-    }
+    softDot(x0, y0, colour);
     return;
   }
+  const SoftArea a = currentSoftArea();
   if (y0 > y1 || x0 > x1 || x1 < a.left || y1 < a.top || x0 > a.right || y0 > a.bottom) return;
   // Unlike polygons, tiles fill the area's right column and bottom row.
   const int32_t xEnd = std::min(x1, a.right + 1);

@@ -7,6 +7,14 @@
 
 SpanTable spanTable;
 SoftRasterState softRaster;
+SoftAreaCache softAreaCache;
+
+void refreshSoftArea() {
+  SoftAreaCache& c = softAreaCache;
+  std::memcpy(c.bounds, &display.drawLeft, sizeof c.bounds);
+  c.area = currentSoftArea();
+  c.valid = true;
+}
 
 void resetSpanTable() {
   for (SpanRow& row : spanTable.rows) {

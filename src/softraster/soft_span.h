@@ -8,7 +8,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "gpu/gpu_state.h"
@@ -97,6 +99,28 @@ inline SoftArea currentSoftArea() {
           std::clamp<int32_t>(d.drawTop, 0, kVramHeight - 1),
           std::clamp<int32_t>(d.drawRight, 0, kVramWidth - 1),
           std::clamp<int32_t>(d.drawBottom, 0, kVramHeight - 1)};
+}
+
+// Derived, never saved: currentSoftArea() and the drawing-area bounds it was taken from
+// (drawLeft .. drawBottom of `display`, as their 8 bytes lie).
+struct SoftAreaCache {
+  unsigned char bounds[8] = {};
+  SoftArea area;
+  bool valid = false;
+};
+extern SoftAreaCache softAreaCache;
+static_assert(offsetof(DisplayState, drawBottom) + 2 - offsetof(DisplayState, drawLeft) ==
+              sizeof(SoftAreaCache::bounds));
+
+[[gnu::noinline]] void refreshSoftArea();
+
+// currentSoftArea(), worked out again only when the drawing area changed.
+inline const SoftArea& softAreaNow() {
+  SoftAreaCache& c = softAreaCache;
+  if (!c.valid || std::memcmp(c.bounds, &display.drawLeft, sizeof c.bounds) != 0) [[unlikely]] {
+    refreshSoftArea();
+  }
+  return c.area;
 }
 
 // Rejection and start of a polygon over `count` vertices: false (nothing to draw) when all

@@ -33,6 +33,8 @@ void softPolyGT4(const uint32_t* words);
 // Tile: (x0, y0) the top-left pixel, (x1, y1) one past the bottom-right one, drawing
 // offset added; `colour` a 15-bit VRAM pixel.
 void softTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour);
+// softTile(x, y, x + 1, y + 1, colour): one pixel.
+void softDot(int32_t x, int32_t y, uint16_t colour);
 
 // Sprites: the sprite's command words (colour, position, texture position and palette)
 // and its size in pixels.

@@ -469,6 +469,8 @@ void selectTexture() {
   selectTextureAnew();
 }
 
+void invalidateHeldRows(int x, int w, int y0, int y1) { invalidateRows(x, w, y0, y1); }
+
 void invalidateTextureArea(int16_t x16, int16_t y16, int16_t w16, int16_t h16) {
   // Any write may have overwritten a palette.
   texCache.palette8Record = PaletteRecord{};

@@ -114,6 +114,23 @@ void selectTexture();
 // trimmed and window textures over them dropped.
 void invalidateTextureArea(int16_t x, int16_t y, int16_t w, int16_t h);
 
+// Columns x .. x + w - 1 (inside one row) of rows y0..y1 (inside VRAM) were written, over
+// texels `heldColumns` says a texture took: page rows trimmed, windows dropped.
+void invalidateHeldRows(int x, int w, int y0, int y1);
+
+// invalidateTextureArea(x, y, 1, 1), inline for single pixels drawn off the card.
+inline void invalidateTexturePixel(int16_t x, int16_t y) {
+  texCache.palette8Record = PaletteRecord{};
+  for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
+  ++texStats.statVramLoads;
+  // A position left of or past a row is one in an earlier or later row.
+  const int32_t row = int32_t{y} + (int32_t{x} >> 10);
+  const int32_t column = x & 1023;
+  if (static_cast<uint32_t>(row) > 511u) return;
+  if (((texCache.heldColumns[row >> 5] >> (column >> 6)) & 1) == 0) return;
+  invalidateHeldRows(column, 1, row, row);
+}
+
 // Forgets every page, palette and window texture.
 void resetTextureCache();
 

@@ -388,6 +388,29 @@ TEST_F(SoftPort, FixedTilesGoOffTheCardByTheMappingInForce) {
   }
 }
 
+// 1 x 1 tiles reach every pixel of the drawing area, its last column and row included, and
+// nothing beyond it; the area is the one in force at each dot.
+TEST_F(SoftPort, DotsFillTheDrawingAreaToItsEdges) {
+  struct Area {
+    int left, top, right, bottom;
+  } areas[] = {{600, 300, 609, 309}, {605, 302, 606, 307}, {0, 0, 1023, 511}};
+  for (const Area& a : areas) {
+    SCOPED_TRACE(testing::Message() << a.left << "," << a.top << " - " << a.right << "," << a.bottom);
+    fill(590, 290, 30, 30, 0);
+    send({0xE3000000u | (uint32_t(a.top) << 10) | uint32_t(a.left),
+          0xE4000000u | (uint32_t(a.bottom) << 10) | uint32_t(a.right)});
+    for (int y = 298; y < 312; ++y) {
+      for (int x = 598; x < 612; ++x) send({0x68FFFFFF, xy(x, y)});
+    }
+    for (int y = 298; y < 312; ++y) {
+      for (int x = 598; x < 612; ++x) {
+        const bool inside = x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
+        ASSERT_EQ(px(x, y), inside ? 0x7FFF : 0) << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST_F(SoftPort, MaskBitSetAndCheck) {
   fill(600, 400, 1, 1, 0x8000 | rgb5(1, 2, 3));
   send({0xE6000003});  // set the mask bit, check it
