@@ -1,5 +1,6 @@
-// Software rectangles: tiles filled with one colour and sprites copied texel by texel,
-// clipped against the drawing area and walked row by row (no edges).
+// Software rectangles: tiles filled with one colour and sprites copied texel by texel (or
+// eight texels at a time where a sprite reads nothing it writes), clipped against the
+// drawing area and walked row by row (no edges).
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -171,6 +172,15 @@ bool readsApart(const SpriteRun& s, const TexturePlace& place) {
   return true;
 }
 
+// Four 32-bit words in lanes 0..3.
+inline __m128i fourWords(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
+  const __m128i lo = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(w0)),
+                                        _mm_cvtsi32_si128(static_cast<int>(w1)));
+  const __m128i hi = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(w2)),
+                                        _mm_cvtsi32_si128(static_cast<int>(w3)));
+  return _mm_unpacklo_epi64(lo, hi);
+}
+
 // The texels of one sprite row. `Wraps`: the row's texel words cross VRAM column 1023, so
 // every word column is taken modulo 1024; otherwise they lie side by side.
 template <Texels S, bool Wraps>
@@ -206,8 +216,7 @@ struct RowTexels {
       const auto two = [&](int k) {
         return palette[(n >> (4 * k)) & 0xF] | (uint32_t{palette[(n >> (4 * k + 4)) & 0xF]} << 16);
       };
-      return _mm_set_epi32(static_cast<int>(two(6)), static_cast<int>(two(4)),
-                           static_cast<int>(two(2)), static_cast<int>(two(0)));
+      return fourWords(two(0), two(2), two(4), two(6));
     } else if constexpr (S == Texels::Clut8) {
       const int32_t column = pageX + (u >> 1);
       uint32_t lo = words2(column);  // four indices each
@@ -219,8 +228,7 @@ struct RowTexels {
       const auto two = [&](uint32_t b) {
         return palette[b & 0xFF] | (uint32_t{palette[(b >> 8) & 0xFF]} << 16);
       };
-      return _mm_set_epi32(static_cast<int>(two(hi >> 16)), static_cast<int>(two(hi)),
-                           static_cast<int>(two(lo >> 16)), static_cast<int>(two(lo)));
+      return fourWords(two(lo), two(lo >> 16), two(hi), two(hi >> 16));
     } else {
       const int32_t column = pageX + u;
       if (!Wraps || (column & (kVramWidth - 1)) + 8 <= kVramWidth) {
