@@ -143,10 +143,11 @@ struct PairLanes {
     step8 = _mm_set1_epi32(static_cast<int32_t>(8 * step));
   }
   void next() { value = _mm_add_epi32(value, step8); }
-  // The integer parts (0-255 on drawn pixels) in both 16-bit lanes of each pair.
+  // The integer parts (0-255 on drawn pixels: the upper 16-bit half of each 16.16 lane) in
+  // both 16-bit lanes of each pair.
   __m128i perPixel() const {
-    const __m128i c = _mm_and_si128(_mm_srai_epi32(value, kFixedShift), _mm_set1_epi32(0xFFFF));
-    return _mm_or_si128(c, _mm_slli_epi32(c, 16));
+    constexpr int kUpperHalves = _MM_SHUFFLE(3, 3, 1, 1);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(value, kUpperHalves), kUpperHalves);
   }
 };
 
