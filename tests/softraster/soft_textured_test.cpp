@@ -393,4 +393,29 @@ TEST_F(SoftTexturedPort, PolygonOverItsOwnTexelsOrPaletteKeepsThePixelOrder) {
   }
 }
 
+// An 8-bit palette at column 1008 runs on from column 0 of its row: entries 10..29 are read
+// from columns 1018..1023, then 0..13.
+TEST_F(SoftTexturedPort, EightBitPaletteWrapsAtTheRightEdgeOfVram) {
+  const RowPolygon p{1, 512, 256, 1008, 300, 600, 400, 20, 0, 0};
+  std::vector<uint16_t> pageRow(10);
+  for (int i = 0; i < 10; ++i) {
+    pageRow[static_cast<size_t>(i)] = static_cast<uint16_t>((10 + 2 * i) | ((11 + 2 * i) << 8));
+  }
+  load(512, 256, pageRow);
+  std::vector<uint16_t> right(16), left(16);
+  for (int i = 0; i < 16; ++i) {
+    right[static_cast<size_t>(i)] = static_cast<uint16_t>(0x0400 + i);
+    left[static_cast<size_t>(i)] = static_cast<uint16_t>(0x0800 + i);
+  }
+  load(1008, 300, right);
+  load(0, 300, left);
+  send(p.words());
+  for (int k = 0; k < 20; ++k) {
+    const int entry = 10 + k;
+    EXPECT_EQ(px(600 + k, 400), entry < 16 ? right[static_cast<size_t>(entry)]
+                                           : left[static_cast<size_t>(entry - 16)])
+        << "pixel " << k;
+  }
+}
+
 }  // namespace
