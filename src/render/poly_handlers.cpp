@@ -125,6 +125,32 @@ bool untexturedOffCard(CardShape shape, uint32_t word0, bool gouraud, Soft soft)
   return true;
 }
 
+// The same for a textured polygon, told before its texture coordinates, render state or
+// texture are set up: its own page and palette taken, the flags settled as the render state
+// would leave them, but nothing sent to the card. A quad counts as the card path counts one
+// that is culled, a second pass included.
+template <class Soft>
+bool texturedOffCard(CardShape shape, const uint32_t* w, bool gouraud, uint32_t pageWord,
+                     uint32_t paletteWord, Soft soft) {
+  if (!offScreenDrawingOn() || !cardVerticesCulled(shape)) return false;
+  setFlags(true, gouraud, w[0]);
+  decodeTexturePage(upperHalf(pageWord));
+  settleFlagsOffCard();
+  drawEnv.currentClut = upperHalf(paletteWord);
+  if (shape == CardShape::kTriangle) {
+    ++renderStats.triCulled;
+    addDrawOffset3();
+    if (touchesDrawArea3()) soft();
+  } else {
+    const uint32_t triangles = renderState.secondPass ? 4 : 2;
+    renderStats.triCulled += triangles;
+    addDrawOffset4();
+    if (touchesDrawArea4()) soft();
+    counted(triangles);
+  }
+  return true;
+}
+
 bool textureCorrectionUnfiltered() {
   const Settings& s = activeSettings();
   return s.textureCorrection != 0 && s.bilinearFiltering == 0;
@@ -184,16 +210,18 @@ void primPolyFT3(const uint32_t* w) {
     return;
   }
   setupPolygonVertices<3, 2, true>(w + 1);
+  const auto softFT3 = [w] {
+    setSoftTexColour(w[0]);
+    softPolyFT3(w);
+  };
+  if (texturedOffCard(CardShape::kTriangle, w, false, w[4], w[2], softFT3)) return;
   setupTexCoords3();
   setFlags(true, false, w[0]);
   takePageAndPalette(w[0], w[4], w[2]);
   const uint32_t c = renderState.texturedColour(w[0]);
   for (int i = 0; i < 3; ++i) cardVertices[i].colour = c;
   selectTexture();
-  const uint32_t triangles = drawOrHandOff3(w[0], [w] {
-    setSoftTexColour(w[0]);
-    softPolyFT3(w);
-  });
+  const uint32_t triangles = drawOrHandOff3(w[0], softFT3);
   if (triangles != 0) counted(triangles);
 }
 
@@ -212,16 +240,18 @@ void primPolyF4(const uint32_t* w) {
 // 0x2C-0x2F: flat textured quad.
 void primPolyFT4(const uint32_t* w) {
   setupPolygonVertices<4, 2, true>(w + 1);
+  const auto softFT4 = [w] {
+    setSoftTexColour(w[0]);
+    softPolyFT4(w);
+  };
+  if (texturedOffCard(CardShape::kPolygonQuad, w, false, w[4], w[2], softFT4)) return;
   setupCorrectedTexCoords4();
   setFlags(true, false, w[0]);
   takePageAndPalette(w[0], w[4], w[2]);
   const uint32_t c = renderState.texturedColour(w[0]);
   for (int i = 0; i < 4; ++i) cardVertices[i].colour = c;
   selectTexture();
-  counted(drawOrHandOff4(w[0], [w] {
-    setSoftTexColour(w[0]);
-    softPolyFT4(w);
-  }));
+  counted(drawOrHandOff4(w[0], softFT4));
 }
 
 // 0x30-0x33: Gouraud triangle.
@@ -241,6 +271,8 @@ void primPolyG3(const uint32_t* w) {
 // 0x34-0x37: Gouraud textured triangle.
 void primPolyGT3(const uint32_t* w) {
   setupPolygonVertices<3, 3, true>(w + 1);
+  const auto softGT3 = [w] { softPolyGT3(w); };
+  if (texturedOffCard(CardShape::kTriangle, w, true, w[5], w[2], softGT3)) return;
   setupTexCoords3();
   if (textureCorrectionUnfiltered()) {
     for (int i = 0; i < 3; ++i) {
@@ -252,7 +284,7 @@ void primPolyGT3(const uint32_t* w) {
   takePageAndPalette(w[0], w[5], w[2]);
   for (int i = 0; i < 3; ++i) cardVertices[i].colour = renderState.texturedColour(w[3 * i]);
   selectTexture();
-  const uint32_t triangles = drawOrHandOff3(w[0], [w] { softPolyGT3(w); });
+  const uint32_t triangles = drawOrHandOff3(w[0], softGT3);
   if (triangles != 0) counted(triangles);
 }
 
@@ -279,10 +311,12 @@ void primPolyG4(const uint32_t* w) {
 // 0x3C-0x3F: Gouraud textured quad.
 void primPolyGT4(const uint32_t* w) {
   setupPolygonVertices<4, 3, true>(w + 1);
+  const auto softGT4 = [w] { softPolyGT4(w); };
+  if (texturedOffCard(CardShape::kPolygonQuad, w, true, w[5], w[2], softGT4)) return;
   setupTexCoords4();
   setFlags(true, true, w[0]);
   takePageAndPalette(w[0], w[5], w[2]);
   for (int i = 0; i < 4; ++i) cardVertices[i].colour = renderState.texturedColour(w[3 * i]);
   selectTexture();
-  counted(drawOrHandOff4(w[0], [w] { softPolyGT4(w); }));
+  counted(drawOrHandOff4(w[0], softGT4));
 }

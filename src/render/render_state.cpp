@@ -384,14 +384,21 @@ void resetRenderStateCache() { renderCache = RenderStateCache{}; }
 namespace {
 
 // applyBlend; returns whether the row used is one the cache keeps.
+// "Alpha Blending Mode" "Disabled" takes the semi-transparency of textured primitives;
+// untextured primitives keep theirs.
+void settleSemiFlag() {
+  RenderState& rs = renderState;
+  if (activeSettings().alphaBlendingMode == setting::kAlphaDisabled && rs.primTextured) {
+    rs.primSemi = false;
+  }
+}
+
 bool blendStep(uint32_t pass) {
   RenderState& rs = renderState;
   RenderStateCache& cache = renderCache;
   const uint32_t mode = drawEnv.semiMode & 3;
 
-  if (activeSettings().alphaBlendingMode == setting::kAlphaDisabled && rs.primTextured) {
-    rs.primSemi = false;  // untextured primitives keep their semi-transparency
-  }
+  settleSemiFlag();
 
   const BlendRow row = blendRowOf(pass);
   const BlendCacheRule& rule = kBlendCacheRules[static_cast<int>(row)];
@@ -425,19 +432,33 @@ void applyBlend(uint32_t pass) {
 
 namespace {
 
-[[gnu::noinline]] void applyChangedRenderState(uint32_t pass, const StateKey& key) {
+void settleTexturedFlag() {
   RenderState& rs = renderState;
-  RenderStateCache& cache = renderCache;
-  const Settings& settings = activeSettings();
-
   // "Faked" windows: textured primitives draw in their vertex colours while a window is in
   // force.
-  if (settings.textureWindows == setting::kTexWindowFaked && display.textureWindowOn) {
+  if (activeSettings().textureWindows == setting::kTexWindowFaked && display.textureWindowOn) {
     rs.primTextured = false;
   }
   // A card whose texture memory holds fewer than two page blocks has nothing to sample:
   // its textured primitives draw in their vertex colours.
   if (texMemory.refused) rs.primTextured = false;
+}
+
+// Pass 2 is only asked for when pass 1 found a second pass; it keeps that decision even
+// though pass 1 may have cleared primSemi ("Alpha Blending Mode" "Disabled").
+bool secondPassWanted(uint32_t pass) {
+  const RenderState& rs = renderState;
+  return pass == 2 ||
+         (rs.primTextured && ((!rs.primRaw && effectiveDrawMethod() == setting::kDrawMultiPass) ||
+                              (rs.primSemi && drawEnv.semiMode == 2)));
+}
+
+[[gnu::noinline]] void applyChangedRenderState(uint32_t pass, const StateKey& key) {
+  RenderState& rs = renderState;
+  RenderStateCache& cache = renderCache;
+  const Settings& settings = activeSettings();
+
+  settleTexturedFlag();
 
   // The conversion slots follow "Draw Method" from the first primitive on, not only from the
   // first change of the colour combine.
@@ -448,12 +469,7 @@ namespace {
     cache.lastDither = drawEnv.ditherOn;
   }
 
-  // Pass 2 is only asked for when pass 1 found a second pass; it keeps that decision even
-  // though pass 1 may have cleared primSemi ("Alpha Blending Mode" "Disabled").
-  rs.secondPass =
-      pass == 2 ||
-      (rs.primTextured && ((!rs.primRaw && effectiveDrawMethod() == setting::kDrawMultiPass) ||
-                           (rs.primSemi && drawEnv.semiMode == 2)));
+  rs.secondPass = secondPassWanted(pass);
 
   // Which texel-alpha scheme the palette and the chroma key / alpha test use.
   AlphaTestMode alphaTest = AlphaTestMode::kColourKey;
@@ -484,6 +500,12 @@ namespace {
 }
 
 }  // namespace
+
+void settleFlagsOffCard() {
+  settleTexturedFlag();
+  renderState.secondPass = secondPassWanted(1);
+  settleSemiFlag();
+}
 
 void applyRenderState(uint32_t pass) {
   const StateKey key = stateKeyOf(pass, activeSettings());

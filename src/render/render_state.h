@@ -89,6 +89,12 @@ inline void setPrimitiveFlags(uint32_t word0) {
 // second. Afterwards `renderState.secondPass` tells the handler whether to draw again.
 void applyRenderState(uint32_t pass);
 
+// For a primitive the card does not draw: the flags applyRenderState(1) would leave
+// (`primTextured`, `primSemi`, `secondPass`), decided without a call to the card and without
+// touching what the state cache holds, so the next primitive the card draws finds the card
+// as the cache says.
+void settleFlagsOffCard();
+
 // The blending part of applyRenderState.
 void applyBlend(uint32_t pass);
 

@@ -48,12 +48,21 @@ void setFlags(bool textured, bool sprite, uint32_t word0) {
   setPrimitiveFlags(word0);
 }
 
-// The software path of a sprite the card does not show: working vertices at its corners,
-// flags and render state applied.
-void drawSpriteOffCard(const uint32_t* w) {
+// The software path of a sprite: `left`..`bottom` its corners as setupRectangle4 takes them;
+// flags and semi-transparency settled.
+void drawSpriteOffCard(const uint32_t* w, int16_t left, int16_t top, int16_t right,
+                       int16_t bottom) {
   const RectValues& r = rectValues;
-  addDrawOffset4();
-  if (!touchesDrawArea4()) return;
+  const DisplayState& d = display;
+  const int16_t x0 = add16(left, d.drawOffsetX);
+  const int16_t x1 = add16(right, d.drawOffsetX);
+  const int16_t y0 = add16(top, d.drawOffsetY);
+  const int16_t y1 = add16(bottom, d.drawOffsetY);
+  // The corners all beyond one edge of the drawing area: nothing.
+  if ((x0 < d.drawLeft && x1 < d.drawLeft) || (y0 < d.drawTop && y1 < d.drawTop) ||
+      (x0 > d.drawRight && x1 > d.drawRight) || (y0 > d.drawBottom && y1 > d.drawBottom)) {
+    return;
+  }
   const bool raw = renderState.primRaw;
   softTexColour.red = static_cast<int16_t>(raw ? 128 : (w[0] & 0xFF));
   softTexColour.green = static_cast<int16_t>(raw ? 128 : ((w[0] >> 8) & 0xFF));
@@ -67,6 +76,8 @@ void drawSpriteOffCard(const uint32_t* w) {
   }
 }
 
+int16_t cornerOf(int32_t p) { return signExtend<12>(static_cast<uint16_t>(p)); }
+
 // A sprite of the given size at the position of w1 with the texture origin of w2.
 void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllowed) {
   RectValues& r = rectValues;
@@ -76,18 +87,24 @@ void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllo
   r.rectV = texV(w[2]);
   r.rectW = width;
   r.rectH = height;
+  if (offScreenDrawingOn() && !(emptyAllowed && (width == 0 || height == 0))) {
+    // Told from the command words, before any of the card's set-up: wholly off the card it
+    // goes straight into VRAM, with the flags the card's render state would have left but
+    // without a call to the card or a texture selected.
+    if (gpu.geometryDirty) updateClipWindow(true);
+    const int16_t left = cornerOf(r.rectX), top = cornerOf(r.rectY);
+    const int16_t right = cornerOf(r.rectX + width), bottom = cornerOf(r.rectY + height);
+    if (rectangleCulledAt(left, top, right, bottom)) {
+      setFlags(true, true, w[0]);
+      settleFlagsOffCard();
+      drawEnv.currentClut = upperHalf(w[2]);
+      ++renderStats.triCulled;
+      drawSpriteOffCard(w, left, top, right, bottom);
+      return;
+    }
+  }
   rectangleCorners();
   setupRectangle4();
-  if (offScreenDrawingOn() && !(emptyAllowed && (width == 0 || height == 0)) &&
-      rectangleCulled()) {
-    // Wholly off the card: straight into VRAM, without the rest of the card's set-up.
-    setFlags(true, true, w[0]);
-    applyRenderState(1);
-    drawEnv.currentClut = upperHalf(w[2]);
-    ++renderStats.triCulled;
-    drawSpriteOffCard(w);
-    return;
-  }
   // A mirrored sprite reads its texels from right to left.
   const int16_t uRight = drawEnv.rectFlipX ? add16(r.rectU, -r.rectW) : add16(r.rectU, r.rectW);
   const int16_t vBottom = add16(r.rectV, r.rectH);
@@ -106,7 +123,10 @@ void drawSprite(const uint32_t* w, int16_t width, int16_t height, bool emptyAllo
   drawEnv.currentClut = upperHalf(w[2]);
   const uint32_t n = preparePolygon(listQuad, 4);
   if (n == 0) {
-    if (offScreenDrawingOn()) drawSpriteOffCard(w);
+    if (offScreenDrawingOn()) {
+      const WorkVertices& wv = workVertices;
+      drawSpriteOffCard(w, wv[0].x, wv[0].y, wv[2].x, wv[2].y);
+    }
     return;
   }
   selectTexture();
@@ -211,8 +231,6 @@ inline void fixedTileDecided(uint32_t word0, int16_t left, int16_t top, int16_t 
   if (Size == 1 && right == left + 1 && bottom == top + 1) return dotOffCard(left, top, word0);
   fixedTileOffCard(left, top, right, bottom, word0);
 }
-
-int16_t cornerOf(int32_t p) { return signExtend<12>(static_cast<uint16_t>(p)); }
 
 // The same once the clip window or the culling edges had to be brought up to date.
 template <int Size>

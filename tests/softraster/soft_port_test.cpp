@@ -12,6 +12,7 @@
 #include "gpu/data_port.h"
 #include "gpu/gpu_state.h"
 #include "render/render_context.h"
+#include "render/vertex_pipeline.h"
 #include "settings/settings.h"
 #include "support/recording_glide.h"
 #include "support/state_reset.h"
@@ -408,6 +409,48 @@ TEST_F(SoftPort, DotsFillTheDrawingAreaToItsEdges) {
         ASSERT_EQ(px(x, y), inside ? 0x7FFF : 0) << x << ", " << y;
       }
     }
+  }
+}
+
+// Textured sprites and polygons wholly off the card reach VRAM without a single call to
+// the card (no render state, no texture), with the semi-transparency the card's render
+// state would leave them ("Alpha Blending Mode" "Disabled" takes it from textured
+// primitives) and counted as the card counts culled ones, a second pass included.
+TEST_F(SoftPort, TexturedPrimitivesOffTheCardCallNothingOnTheCard) {
+  struct Case {
+    uint8_t alphaBlending;
+    uint8_t drawMethod;
+    uint16_t want;      // the pixel over the background
+    uint32_t quadTris;  // triangles the quad counts
+  } cases[] = {
+      {setting::kAlphaAdvanced, setting::kDrawBright, rgb5(15, 15, 15), 2},
+      {setting::kAlphaDisabled, setting::kDrawBright, rgb5(20, 20, 20), 2},
+      {setting::kAlphaBasic, setting::kDrawMultiPass, rgb5(15, 15, 15), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "blending " << int(c.alphaBlending) << ", method "
+                                    << int(c.drawMethod));
+    activeSettings().alphaBlendingMode = c.alphaBlending;
+    activeSettings().drawMethod = c.drawMethod;
+    fill(640, 0, 8, 8, 0x8000 | rgb5(20, 20, 20));  // 15-bit texels with the semi bit
+    fill(590, 290, 20, 20, rgb5(10, 10, 10));
+    const uint32_t page = (2u << 7) | 10u;         // 15-bit page at 640, mode 0
+    renderStats = RenderStats{};
+    rec.clear();
+    send({0xE1000000u | page});
+    send({0x66808080, xy(600, 300), uv(0, 0), xy(4, 2)});  // sprite, semi
+    send({0x2E808080, xy(600, 303), uv(0, 0), xy(604, 303), uv(4, 0, page), xy(600, 305),
+          uv(0, 2), xy(604, 305), uv(4, 2)});  // flat textured quad, semi
+    send({0x26808080, xy(600, 306), uv(0, 0), xy(604, 306), uv(4, 0, page), xy(600, 308),
+          uv(0, 2)});  // flat textured triangle, semi
+    EXPECT_EQ(rec.calls().size(), 0u) << ::testing::PrintToString(rec.names());
+    EXPECT_EQ(px(600, 300), c.want);
+    EXPECT_EQ(px(603, 301), c.want);
+    EXPECT_EQ(px(600, 303), c.want);
+    EXPECT_EQ(px(600, 306), c.want);
+    EXPECT_EQ(px(604, 300), rgb5(10, 10, 10));
+    EXPECT_EQ(renderStats.triDrawn, c.quadTris);
+    EXPECT_EQ(renderStats.triCulled, 1 + c.quadTris + 1);
   }
 }
 
