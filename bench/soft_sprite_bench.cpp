@@ -1,7 +1,8 @@
 // Software sprites in pixels per second beside memcpy of the same rows in the same run: a
 // 256 x 256 sprite whose texels lie apart from its pixels, 15-bit raw (a copy that skips
 // transparent texels), 15-bit modulated, 4-bit and 8-bit modulated, 8-bit blended (mode 1),
-// mirrored; and the same 15-bit sprite over its own texels, which goes texel by texel.
+// mirrored; 7 x 256 sprites; and the 15-bit sprite over its own texels, which goes texel by
+// texel.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -94,6 +95,20 @@ BENCHMARK(BM_SoftSprite)
     ->Args({1, 0, 100, 0})
     ->Args({1, 1, 100, 0})
     ->Args({2, 0, 100, 1});
+
+// Sprites narrower than a group of eight: 7 x 256, 8-bit modulated, opaque (arg 1 = 0) or
+// blended.
+void BM_SoftSpriteNarrow(benchmark::State& state) {
+  prepare(1, state.range(0) != 0, false);
+  setColour(100, 100, 100);
+  const Sprite s = spriteAt(0, 0);
+  for (auto _ : state) {
+    softSprite(s.words, 7, kSide);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 7 * kSide);
+}
+BENCHMARK(BM_SoftSpriteNarrow)->ArgName("semi")->Arg(0)->Arg(1);
 
 // The raw 15-bit sprite at x = 520 over its own texels (columns 512..767): texel by texel.
 void BM_SoftSpriteOverItsTexels(benchmark::State& state) {
