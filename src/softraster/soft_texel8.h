@@ -27,12 +27,19 @@ inline __m128i channel(__m128i v) {
   return _mm_and_si128(_mm_srli_epi16(v, Shift), lanes(0x1F));
 }
 
-// Channels held to 0-31 and put together again.
+// Channels held to 0-31 and put together again (`Signed`: channels may be below 0).
+template <bool Signed>
 inline __m128i pack(__m128i r, __m128i g, __m128i b) {
-  const __m128i lo = _mm_setzero_si128(), hi = lanes(31);
-  r = _mm_min_epi16(_mm_max_epi16(r, lo), hi);
-  g = _mm_min_epi16(_mm_max_epi16(g, lo), hi);
-  b = _mm_min_epi16(_mm_max_epi16(b, lo), hi);
+  if constexpr (Signed) {
+    const __m128i lo = _mm_setzero_si128();
+    r = _mm_max_epi16(r, lo);
+    g = _mm_max_epi16(g, lo);
+    b = _mm_max_epi16(b, lo);
+  }
+  const __m128i hi = lanes(31);
+  r = _mm_min_epi16(r, hi);
+  g = _mm_min_epi16(g, hi);
+  b = _mm_min_epi16(b, hi);
   return _mm_or_si128(r, _mm_or_si128(_mm_slli_epi16(g, 5), _mm_slli_epi16(b, 10)));
 }
 
@@ -58,7 +65,7 @@ inline __m128i texelPixels8(__m128i old, __m128i texels, __m128i mr, __m128i mg,
   const __m128i pr = _mm_srli_epi16(_mm_mullo_epi16(tr, mr), 7);
   const __m128i pg = _mm_srli_epi16(_mm_mullo_epi16(tg, mg), 7);
   const __m128i pb = _mm_srli_epi16(_mm_mullo_epi16(tb, mb), 7);
-  __m128i out = pack(pr, pg, pb);
+  __m128i out = pack<false>(pr, pg, pb);
   if constexpr (Semi) {
     const __m128i br = channel<0>(old), bg = channel<5>(old), bb = channel<10>(old);
     __m128i r, g, b;
@@ -81,7 +88,7 @@ inline __m128i texelPixels8(__m128i old, __m128i texels, __m128i mr, __m128i mg,
       g = _mm_add_epi16(bg, _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(tg, 1), mg), 7));
       b = _mm_add_epi16(bb, _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(tb, 1), mb), 7));
     }
-    out = select(_mm_srai_epi16(texels, 15), pack(r, g, b), out);
+    out = select(_mm_srai_epi16(texels, 15), pack<Mode == 2>(r, g, b), out);
   }
   out = _mm_or_si128(out, maskSet);
   return select(untouched<MaskCheck>(old, texels), old, out);
