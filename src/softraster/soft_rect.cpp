@@ -21,8 +21,30 @@ using namespace soft;
 
 // Even widths go in pairs with the pair rules; an odd width writes every pixel alone with
 // the lone-pixel rules.
+// Rows of `w` pixels all `value`, eight at a time; a row of 8 or more ends with a group
+// laid over its last eight pixels (which only writes the value again where it overlaps).
+void fillRows(uint16_t* first, int32_t w, int32_t h, uint16_t value) {
+  if (w < 8) {
+    for (int32_t j = 0; j < h; ++j) fillRun(first + size_t(j) * kVramWidth, w, value);
+    return;
+  }
+  const __m128i v = _mm_set1_epi16(static_cast<int16_t>(value));
+  for (int32_t j = 0; j < h; ++j) {
+    uint16_t* row = first + size_t(j) * kVramWidth;
+    for (int32_t i = 0; i + 8 < w; i += 8) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + w - 8), v);
+  }
+}
+
 template <bool Semi, bool MaskCheck>
 void fillTile(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t f, PixelMode mode) {
+  // Opaque without the mask check, pairs and lone pixels alike take the colour with the
+  // mask value (a pair its pair value, the same unless the two differ).
+  if (!Semi && !MaskCheck && ((w & 1) != 0 || pairMaskMatches(mode))) {
+    fillRows(&vram[static_cast<size_t>(y) * kVramWidth + x], w, h,
+             static_cast<uint16_t>(f | mode.maskSet));
+    return;
+  }
   for (int32_t j = 0; j < h; ++j) {
     uint16_t* row = &vram[static_cast<size_t>(y + j) * kVramWidth + x];
     if ((w & 1) == 0) {

@@ -454,6 +454,32 @@ TEST_F(SoftPort, TexturedPrimitivesOffTheCardCallNothingOnTheCard) {
   }
 }
 
+// Tiles that cover the drawing area are filled into VRAM whatever their size: every width
+// from 1 to 20 and a few heights fill exactly their rectangle, opaque or semi-transparent,
+// with the mask value.
+TEST_F(SoftPort, TilesCoveringTheDrawingAreaFillExactlyIt) {
+  for (uint32_t semiBit : {0u, 0x02000000u}) {
+    for (int h : {1, 3}) {
+      for (int w = 1; w <= 20; ++w) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h << (semiBit ? " semi" : ""));
+        fill(590, 290, 40, 20, rgb5(2, 2, 2));
+        send({0xE3000000u | (300u << 10) | 600u,
+              0xE4000000u | (uint32_t(300 + h - 1) << 10) | uint32_t(600 + w - 1), 0xE6000001u});
+        send({0x60F8F8F8 | semiBit, xy(600, 300), xy(w, h)});
+        for (int y = 298; y < 300 + h + 2; ++y) {
+          for (int x = 596; x < 600 + w + 4; ++x) {
+            const bool inside = x >= 600 && x < 600 + w && y >= 300 && y < 300 + h;
+            const uint16_t want = !inside ? rgb5(2, 2, 2)
+                                  : semiBit ? 0x8000 | rgb5(16, 16, 16)
+                                            : 0x8000 | rgb5(31, 31, 31);
+            ASSERT_EQ(px(x, y), want) << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SoftPort, MaskBitSetAndCheck) {
   fill(600, 400, 1, 1, 0x8000 | rgb5(1, 2, 3));
   send({0xE6000003});  // set the mask bit, check it
