@@ -471,12 +471,7 @@ void selectTexture() {
 
 void invalidateHeldRows(int x, int w, int y0, int y1) { invalidateRows(x, w, y0, y1); }
 
-void invalidateTextureArea(int16_t x16, int16_t y16, int16_t w16, int16_t h16) {
-  // Any write may have overwritten a palette.
-  texCache.palette8Record = PaletteRecord{};
-  for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
-  ++texStats.statVramLoads;
-
+void invalidateTextureAreaBeyond(int16_t x16, int16_t y16, int16_t w16, int16_t h16) {
   int32_t x = x16, y = y16;
   const int32_t w = w16, h = h16;
   if (w <= 0 || h <= 0) return;

@@ -110,13 +110,35 @@ extern uint8_t convertBuffer[kConvertBufferBytes];
 // for an untextured primitive or while texture memory is unusable.
 void selectTexture();
 
-// A VRAM rectangle was written: palettes become invalid, loaded page rows under it are
-// trimmed and window textures over them dropped.
-void invalidateTextureArea(int16_t x, int16_t y, int16_t w, int16_t h);
-
 // Columns x .. x + w - 1 (inside one row) of rows y0..y1 (inside VRAM) were written, over
 // texels `heldColumns` says a texture took: page rows trimmed, windows dropped.
 void invalidateHeldRows(int x, int w, int y0, int y1);
+
+// invalidateTextureArea for an area that does not lie wholly inside VRAM (or is empty),
+// the palettes already forgotten and the write counted.
+void invalidateTextureAreaBeyond(int16_t x, int16_t y, int16_t w, int16_t h);
+
+// A VRAM rectangle was written: palettes become invalid, loaded page rows under it are
+// trimmed and window textures over them dropped. Inline for the common case, an area
+// inside VRAM that meets no texture.
+inline void invalidateTextureArea(int16_t x, int16_t y, int16_t w, int16_t h) {
+  // Any write may have overwritten a palette.
+  texCache.palette8Record = PaletteRecord{};
+  for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
+  ++texStats.statVramLoads;
+  const int32_t right = int32_t{x} + w - 1, bottom = int32_t{y} + h - 1;
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || right > 1023 || bottom > 511) [[unlikely]] {
+    invalidateTextureAreaBeyond(x, y, w, h);
+    return;
+  }
+  const uint32_t columns = ((2u << (right >> 6)) - 1u) & ~((1u << (x >> 6)) - 1u);
+  for (int32_t band = y >> 5; band <= (bottom >> 5); ++band) {
+    if ((texCache.heldColumns[band] & columns) != 0) {
+      invalidateHeldRows(x, w, y, bottom);
+      return;
+    }
+  }
+}
 
 // invalidateTextureArea(x, y, 1, 1), inline for single pixels drawn off the card.
 inline void invalidateTexturePixel(int16_t x, int16_t y) {
