@@ -36,8 +36,73 @@ void fillRows(uint16_t* first, int32_t w, int32_t h, uint16_t value) {
   }
 }
 
+// Eight pixels of a flat semi-transparent run by the pair rule (blendPair), lane by lane:
+// every step of the pair formulas keeps to its own 16-bit half, so eight lanes give what
+// four pairs give.
+template <int Mode, bool MaskCheck>
+inline __m128i blendFlat8(__m128i old, __m128i f, __m128i maskSet) {
+  const __m128i red = _mm_set1_epi16(0x001F), green = _mm_set1_epi16(0x03E0);
+  const __m128i blue = _mm_set1_epi16(0x7C00), half = _mm_set1_epi16(0x3DEF);
+  __m128i out;
+  if constexpr (Mode == 0) {
+    out = _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(old, 1), half),
+                        _mm_and_si128(_mm_srli_epi16(f, 1), half));
+  } else if constexpr (Mode == 2) {
+    // Per channel max(B - F, 0): unsigned saturating differences of the channels in place.
+    out = _mm_or_si128(
+        _mm_or_si128(_mm_subs_epu16(_mm_and_si128(old, red), _mm_and_si128(f, red)),
+                     _mm_subs_epu16(_mm_and_si128(old, green), _mm_and_si128(f, green))),
+        _mm_subs_epu16(_mm_and_si128(old, blue), _mm_and_si128(f, blue)));
+  } else {
+    // Per channel min(B + F, 31) (mode 3: F halved first).
+    const __m128i g = Mode == 1 ? f : _mm_and_si128(_mm_srli_epi16(f, 1), half);
+    const __m128i r = _mm_min_epi16(_mm_add_epi16(_mm_and_si128(old, red), _mm_and_si128(g, red)), red);
+    const __m128i gr = _mm_min_epi16(
+        _mm_add_epi16(_mm_and_si128(old, green), _mm_and_si128(g, green)), green);
+    // Blue sums reach 0xF800, past the signed range: compared unsigned through the sign flip.
+    const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+    const __m128i bsum = _mm_add_epi16(_mm_and_si128(old, blue), _mm_and_si128(g, blue));
+    const __m128i b = _mm_xor_si128(
+        _mm_min_epi16(_mm_xor_si128(bsum, flip), _mm_xor_si128(blue, flip)), flip);
+    out = _mm_or_si128(_mm_or_si128(r, gr), b);
+  }
+  out = _mm_or_si128(out, maskSet);
+  if constexpr (MaskCheck) {
+    const __m128i keep = _mm_srai_epi16(old, 15);
+    out = _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, out));
+  }
+  return out;
+}
+
+// An even-width semi-transparent tile by the pair rule, eight pixels at a time, the pairs
+// past the last group of eight by the scalar rule.
+template <int Mode, bool MaskCheck>
+void blendTileRows(uint16_t* first, int32_t w, int32_t h, uint16_t f, const PixelMode& m) {
+  const __m128i fv = _mm_set1_epi16(static_cast<int16_t>(f));
+  const __m128i set = _mm_set1_epi16(static_cast<int16_t>(m.maskSet));
+  const uint32_t pair = f | (uint32_t{f} << 16);
+  const int32_t groups = w >> 3;
+  for (int32_t j = 0; j < h; ++j) {
+    uint16_t* row = first + size_t(j) * kVramWidth;
+    for (int32_t i = 0; i < groups; ++i) {
+      __m128i* p = reinterpret_cast<__m128i*>(row + 8 * i);
+      _mm_storeu_si128(p, blendFlat8<Mode, MaskCheck>(_mm_loadu_si128(p), fv, set));
+    }
+    pairLoop<Mode, MaskCheck>(row + 8 * groups, (w & 7) >> 1, [pair](int32_t) { return pair; },
+                              m.maskPair);
+  }
+}
+
 template <bool Semi, bool MaskCheck>
 void fillTile(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t f, PixelMode mode) {
+  if constexpr (Semi) {
+    if ((w & 1) == 0 && pairMaskMatches(mode)) {
+      uint16_t* first = &vram[static_cast<size_t>(y) * kVramWidth + x];
+      withMode<true>(mode.semiMode,
+                     [&]<int Mode>() { blendTileRows<Mode, MaskCheck>(first, w, h, f, mode); });
+      return;
+    }
+  }
   // Opaque without the mask check, pairs and lone pixels alike take the colour with the
   // mask value (a pair its pair value, the same unless the two differ).
   if (!Semi && !MaskCheck && ((w & 1) != 0 || pairMaskMatches(mode))) {
@@ -489,7 +554,7 @@ void softTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
     softDot(x0, y0, colour);
     return;
   }
-  const SoftArea a = currentSoftArea();
+  const SoftArea& a = softAreaNow();
   if (y0 > y1 || x0 > x1 || x1 < a.left || y1 < a.top || x0 > a.right || y0 > a.bottom) return;
   // Unlike polygons, tiles fill the area's right column and bottom row.
   const int32_t xEnd = std::min(x1, a.right + 1);

@@ -14,6 +14,7 @@
 #include "render/render_context.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
+#include "softraster/soft_pixel.h"
 #include "support/recording_glide.h"
 #include "support/state_reset.h"
 #include "texcache/texture_cache.h"
@@ -473,6 +474,49 @@ TEST_F(SoftPort, TilesCoveringTheDrawingAreaFillExactlyIt) {
                                   : semiBit ? 0x8000 | rgb5(16, 16, 16)
                                             : 0x8000 | rgb5(31, 31, 31);
             ASSERT_EQ(px(x, y), want) << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Semi-transparent tiles of even widths over a random background, each blend mode, with
+// and without the mask bits: every pair as the pair rule gives it, protected pixels kept.
+TEST_F(SoftPort, SemiTransparentTilesBlendEveryPairByThePairRule) {
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (uint32_t mode = 0; mode < 4; ++mode) {
+    for (uint32_t maskBits : {0u, 3u}) {
+      for (int w : {2, 8, 16, 22}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << " mask " << maskBits << " width " << w);
+        std::vector<uint32_t> load = {0xA0000000u, xy(600, 300), xy(32, 4)};
+        for (int i = 0; i < 32 * 4 / 2; ++i) load.push_back(next() & 0xFFFFFFFFu);
+        send(load);
+        std::vector<uint16_t> before;
+        for (int y = 300; y < 304; ++y)
+          for (int x = 600; x < 632; ++x) before.push_back(px(x, y));
+        const uint32_t colour = next() & 0xF8F8F8u;
+        send({0xE1000000u | (mode << 5), 0xE6000000u | maskBits});
+        send({0xE3000000u | (300u << 10) | 601u,
+              0xE4000000u | (303u << 10) | uint32_t(601 + w - 1)});
+        send({0x62000000u | colour, xy(601, 300), xy(w, 4)});
+        const uint16_t f = static_cast<uint16_t>(((colour >> 3) & 0x1F) | ((colour >> 6) & 0x3E0) |
+                                                 ((colour >> 9) & 0x7C00));
+        const uint32_t set = (maskBits & 1) != 0 ? 0x80008000u : 0;
+        for (int y = 0; y < 4; ++y) {
+          for (int x = 0; x < 32; ++x) {
+            const uint16_t old = before[static_cast<size_t>(y * 32 + x)];
+            uint16_t want = old;
+            if (x >= 1 && x < 1 + w) {
+              const int first = x - (x - 1) % 2;  // the pair's first pixel
+              const uint16_t other = before[static_cast<size_t>(y * 32 + first + 1 - (x - first))];
+              const uint32_t olds = x == first ? (old | uint32_t{other} << 16) : (other | uint32_t{old} << 16);
+              const uint32_t blended = soft::blendPair(olds, f | uint32_t{f} << 16, mode) | set;
+              want = static_cast<uint16_t>(x == first ? blended : blended >> 16);
+              if ((maskBits & 2) != 0 && (old & 0x8000) != 0) want = old;
+            }
+            ASSERT_EQ(px(600 + x, 300 + y), want) << x << ", " << y;
           }
         }
       }
