@@ -128,10 +128,31 @@ void triangle(const EdgeEnd (&e)[3], bool gouraud, uint16_t flat) {
   fill(gouraud, flat);
 }
 
-// Quad outline 0, 1, 3, 2: edges 0->1, 1->3, 3->2, 2->0. A flat upright rectangle (0 and
-// 1 on one row, 2 and 3 on another, 0 above or below 2 and 1 above or below 3) has the
+// One colour channel walked down a side of an upright rectangle from `from` to `to` over
+// `rows` rows, 16.16 in 32 bits that wrap: the value and step of the edge walk.
+struct SideChannel {
+  uint32_t value;
+  uint32_t step;
+  SideChannel(int32_t from, int32_t to, int32_t rows)
+      : value(static_cast<uint32_t>(toFixed(from))),
+        step(static_cast<uint32_t>((static_cast<int64_t>(to) - from) * (int64_t{1} << kFixedShift) /
+                                   rows)) {}
+  int32_t at(uint32_t row) const { return static_cast<int32_t>(value + step * row); }
+};
+
+// An upright rectangle: 0 and 1 on the top row, 2 and 3 on a lower one, 0 and 2 in a
+// column left of that of 1 and 3.
+bool uprightRectangle(const EdgeEnd (&e)[4]) {
+  return e[0].y == e[1].y && e[2].y == e[3].y && e[0].x == e[2].x && e[1].x == e[3].x &&
+         e[0].y < e[2].y && e[0].x < e[1].x;
+}
+
+// Quad outline 0, 1, 3, 2: edges 0->1, 1->3, 3->2, 2->0. An upright rectangle has the
 // crossings of its two sides on every row from its top to its bottom edge, the rows clipped
-// to the area, which is what the four walks would record: they are set directly.
+// to the area, which is what the four walks would record: they are set directly. Flat ones
+// may also be upside down or mirrored; on a shaded one the left crossings carry the colours
+// walked down from 0 to 2 and the right ones those from 1 to 3 (the top row's left end
+// takes 0's colour from the top edge, the same value; the bottom row is never drawn).
 void quad(const EdgeEnd (&e)[4], bool gouraud, uint16_t flat) {
   if (!beginPolygon(e, 4)) return;
   if (!gouraud && e[0].y == e[1].y && e[2].y == e[3].y && e[0].x == e[2].x && e[1].x == e[3].x) {
@@ -146,6 +167,26 @@ void quad(const EdgeEnd (&e)[4], bool gouraud, uint16_t flat) {
     for (int32_t y = top; y <= bottom; ++y) {
       spanTable.rows[y].leftX = left;
       spanTable.rows[y].rightX = right;
+    }
+  } else if (gouraud && uprightRectangle(e)) {
+    const int32_t top = std::max(e[0].y, softRaster.area.top);
+    const int32_t bottom = std::min(e[2].y, softRaster.area.bottom);
+    softRaster.spanTop = static_cast<int16_t>(top);
+    softRaster.spanBottom = static_cast<int16_t>(bottom);
+    const int32_t rows = e[2].y - e[0].y;
+    const SideChannel lr(e[0].r, e[2].r, rows), lg(e[0].g, e[2].g, rows), lb(e[0].b, e[2].b, rows);
+    const SideChannel rr(e[1].r, e[3].r, rows), rg(e[1].g, e[3].g, rows), rb(e[1].b, e[3].b, rows);
+    for (int32_t y = top; y <= bottom; ++y) {
+      const auto k = static_cast<uint32_t>(y - e[0].y);
+      SpanRow& span = spanTable.rows[y];
+      span.leftX = e[0].x;
+      span.rightX = e[1].x;
+      span.redLeft = lr.at(k);
+      span.greenLeft = lg.at(k);
+      span.blueLeft = lb.at(k);
+      span.redRight = rr.at(k);
+      span.greenRight = rg.at(k);
+      span.blueRight = rb.at(k);
     }
   } else {
     const auto walk = gouraud ? walkEdgeShaded : walkEdge;

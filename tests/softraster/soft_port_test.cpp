@@ -104,6 +104,71 @@ TEST_F(SoftPort, GouraudQuadInterpolatesAcrossTheSpan) {
   EXPECT_EQ(px(608, 50), 0);
 }
 
+// An upright shaded rectangle (vertices top-left, top-right, bottom-left, bottom-right)
+// against the same rectangle given in the other orders of its corners, drawn over the same
+// background: every pixel alike, opaque and blended, whole and clipped by the area on each
+// side, with colour walks that step by fractions down both sides and across the rows.
+TEST_F(SoftPort, GouraudRectangleDrawsAsItsCornersInAnyOrder) {
+  struct Case {
+    const char* what;
+    int areaLeft, areaTop, areaRight, areaBottom;
+    int left, top, right, bottom;
+    uint32_t command;
+  };
+  const Case cases[] = {
+      {"whole", 512, 256, 1023, 511, 600, 300, 641, 337, 0x38000000},
+      {"clipped left and top", 610, 310, 1023, 511, 600, 300, 641, 337, 0x38000000},
+      {"clipped right and bottom", 512, 256, 630, 320, 600, 300, 641, 337, 0x38000000},
+      {"one row", 512, 256, 1023, 511, 600, 300, 611, 301, 0x38000000},
+      {"blended, mode 1", 512, 256, 1023, 511, 600, 300, 641, 337, 0x3A000000},
+      {"blended, mode 2, clipped left", 605, 256, 1023, 511, 600, 300, 641, 337, 0x3A000000},
+  };
+  const uint32_t colours[4] = {0x1080F8, 0xF81008, 0x08F880, 0x80C020};
+  // Corner orders as indices into top-left, top-right, bottom-left, bottom-right, each
+  // keeping the outline 0, 1, 3, 2 a rectangle.
+  const int orders[][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 3, 0, 1}, {3, 2, 1, 0}};
+  for (const Case& c : cases) {
+    const int xs[4] = {c.left, c.right, c.left, c.right};
+    const int ys[4] = {c.top, c.top, c.bottom, c.bottom};
+    std::vector<uint16_t> first;
+    for (const auto& order : orders) {
+      fill(580, 290, 80, 60, rgb5(9, 17, 25));
+      const bool mode2 = std::string(c.what).find("mode 2") != std::string::npos;
+      send({0xE1000000u | (mode2 ? 0x40u : 0x20u)});
+      send({0xE3000000u | (static_cast<uint32_t>(c.areaTop) << 10) |
+                static_cast<uint32_t>(c.areaLeft),
+            0xE4000000u | (static_cast<uint32_t>(c.areaBottom) << 10) |
+                static_cast<uint32_t>(c.areaRight)});
+      std::vector<uint32_t> words;
+      for (int k = 0; k < 4; ++k) {
+        const int corner = order[k];
+        words.push_back(k == 0 ? (c.command | colours[corner]) : colours[corner]);
+        words.push_back(xy(xs[corner], ys[corner]));
+      }
+      send(words);
+      send({0xE3000000u, 0xE4000000u | (511u << 10) | 1023u});
+      std::vector<uint16_t> window;
+      for (int y = 290; y < 350; ++y)
+        for (int x = 580; x < 660; ++x) window.push_back(px(x, y));
+      if (first.empty()) {
+        first = window;
+        EXPECT_NE(std::count(first.begin(), first.end(), rgb5(9, 17, 25)),
+                  static_cast<long>(first.size()))
+            << c.what << ": nothing drawn";
+        continue;
+      }
+      for (size_t i = 0; i < window.size(); ++i) {
+        if (window[i] != first[i]) {
+          ADD_FAILURE() << c.what << ", order " << order[0] << order[1] << order[2] << order[3]
+                        << ": pixel (" << 580 + i % 80 << ", " << 290 + i / 80 << ") is "
+                        << window[i] << ", not " << first[i];
+          break;
+        }
+      }
+    }
+  }
+}
+
 // Mode 1 (page field 0x20 of the polygon) over (10, 10, 10): a flat textured quad whose
 // 15-bit texels have bit 15 set adds them; those without it are drawn opaque.
 TEST_F(SoftPort, TexturedQuadTakesItsPageAndBlendModeFromItsOwnWords) {
