@@ -14,6 +14,7 @@
 #include "softraster/soft_texel8.h"
 #include "softraster/soft_textured.h"
 #include "softraster/softraster.h"
+#include "texcache/texture_cache.h"
 
 namespace {
 
@@ -517,6 +518,9 @@ int32_t clutY(uint32_t word) { return static_cast<int32_t>((word >> 22) & 0x1FF)
 void sprite(const uint32_t* words, int32_t w, int32_t h, bool mirrored) {
   SpriteRun s;
   if (!clipSprite(words, w, h, mirrored, s)) return;
+  // The texture cache lets go of the texels the sprite writes over.
+  invalidateTextureArea(static_cast<int16_t>(s.x), static_cast<int16_t>(s.y),
+                        static_cast<int16_t>(s.w), static_cast<int16_t>(s.h));
   TexturePlace place;
   place.pageX = drawEnv.texPageX;
   place.pageY = 0;  // the run's texel rows already hold the page's y

@@ -4,6 +4,7 @@
 
 #include "gpu/gpu_state.h"
 #include "softraster/softraster.h"
+#include "texcache/texture_cache.h"
 
 SpanTable spanTable;
 SoftRasterState softRaster;
@@ -38,6 +39,21 @@ bool beginPolygon(const EdgeEnd* vertices, int count) {
   if (a.top >= a.bottom || a.left >= a.right) return false;
 
   softRaster.area = a;
+  // The texture cache lets go of what the polygon may write: the vertices' bounds within
+  // the area.
+  int32_t left = vertices[0].x, right = vertices[0].x, top = vertices[0].y, bottom = vertices[0].y;
+  for (int i = 1; i < count; ++i) {
+    left = std::min(left, vertices[i].x);
+    right = std::max(right, vertices[i].x);
+    top = std::min(top, vertices[i].y);
+    bottom = std::max(bottom, vertices[i].y);
+  }
+  left = std::max(left, a.left);
+  right = std::min(right, a.right);
+  top = std::max(top, a.top);
+  bottom = std::min(bottom, a.bottom);
+  invalidateTextureArea(static_cast<int16_t>(left), static_cast<int16_t>(top),
+                        static_cast<int16_t>(right - left + 1), static_cast<int16_t>(bottom - top + 1));
   // An inverted range that the edges widen.
   softRaster.spanBottom = static_cast<int16_t>(a.top);
   softRaster.spanTop = static_cast<int16_t>(a.bottom);

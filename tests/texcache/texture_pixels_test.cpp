@@ -270,61 +270,88 @@ TEST_F(TexturePixelTest, TextureWindowsRepeatEveryWindowSize) {
   }
 }
 
-// Tiles drawn into VRAM off the card over texels the cache holds (a page's rows, a window
-// texture): the next draw through that page samples the new texels. The texture is drawn
-// first, so that it is held; the drawing area is then moved over the page, where the card
-// shows nothing, and an 8 x 8 and a 16 x 16 tile and a dot go to VRAM.
+// Primitives drawn into VRAM off the card over texels the cache holds (a page's rows, a
+// window texture): the next draw through that page samples the new texels. The texture is
+// drawn first, so that it is held; the drawing area is then moved over the page, where the
+// card shows nothing, and white tiles and a dot, or a white quad, or a white sprite go to
+// VRAM (each alone: a write trims the rows held, and the next draw takes the rows again).
 TEST_F(TexturePixelTest, SoftWritesOverHeldTexelsShowOnTheNextDraw) {
   constexpr uint16_t kWhite = 0x7FFF;
-  struct Case {
+  struct Window {
     const char* name;
-    uint32_t window;                        // 0xE2 word
-    int ox, oy, w, h;                       // the window in page texels (whole page: none)
-  } cases[] = {
+    uint32_t word;    // 0xE2 word
+    int ox, oy, w, h;  // the window in page texels (whole page: none)
+  } const windows[] = {
       {"page", 0xE2000000u, 0, 0, 256, 256},
       {"window", 0xE2000000u | 28u | 28u << 5 | 2u << 10 | 4u << 15, 16, 32, 32, 32},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    resetAllState();
-    sgReset();
-    open(2);
-    loadTestData();
-    run(c.window);
-    const auto texel = [&](int x, int y, bool written) {
-      const int u = c.ox + x % c.w, v = c.oy + y % c.h;
-      const bool inTile = (u >= 20 && u < 28 && v >= 40 && v < 48) ||
-                          (u >= 40 && u < 56 && v >= 50 && v < 66) || (u == 60 && v == 35);
-      const uint16_t p = written && inTile ? kWhite : texel15(u, v);
-      return p == 0 ? kBack : widened(p);
-    };
-    background();
-    texturedQuad(kPage15 | (2u << 7), 0, 0, 0, 160, 120, false);
-    expectPixels(160, 120, tolerance, [&](int x, int y) { return texel(x, y, false); });
+  struct Rect {
+    int u, v, w, h;  // page texels written white
+  };
+  struct Writes {
+    const char* name;
+    std::vector<uint32_t> words;
+    std::vector<Rect> white;
+  };
+  std::vector<uint32_t> sprite = {0xA0000000u, (256u << 16) | 960u, (16u << 16) | 16u};
+  sprite.insert(sprite.end(), 16 * 16 / 2, 0x7FFF7FFFu);  // white texels at page 31
+  sprite.insert(sprite.end(), {0xE1000000u | 31u | (2u << 7), 0x65000000u,
+                               (40u << 16) | (512u + 24u), 0u, (16u << 16) | 16u});
+  const Writes writes[] = {
+      {"tiles and a dot",
+       {0x70FFFFFFu, (40u << 16) | (512u + 20u), 0x78FFFFFFu, (50u << 16) | (512u + 40u),
+        0x68FFFFFFu, (35u << 16) | (512u + 60u)},
+       {{20, 40, 8, 8}, {40, 50, 16, 16}, {60, 35, 1, 1}}},
+      {"quad",
+       {0x28FFFFFFu, (36u << 16) | (512u + 20u), (36u << 16) | (512u + 36u),
+        (52u << 16) | (512u + 20u), (52u << 16) | (512u + 36u)},
+       {{20, 36, 16, 16}}},
+      {"sprite", sprite, {{24, 40, 16, 16}}},
+  };
+  for (const Window& c : windows) {
+    for (const Writes& wr : writes) {
+      SCOPED_TRACE(std::string(c.name) + ", " + wr.name);
+      resetAllState();
+      sgReset();
+      open(2);
+      loadTestData();
+      run(c.word);
+      const auto texel = [&](int x, int y, bool written) {
+        const int u = c.ox + x % c.w, v = c.oy + y % c.h;
+        bool white = false;
+        for (const Rect& r : wr.white) {
+          white = white || (u >= r.u && u < r.u + r.w && v >= r.v && v < r.v + r.h);
+        }
+        const uint16_t p = written && white ? kWhite : texel15(u, v);
+        return p == 0 ? kBack : widened(p);
+      };
+      background();
+      texturedQuad(kPage15 | (2u << 7), 0, 0, 0, 160, 120, false);
+      expectPixels(160, 120, tolerance, [&](int x, int y) { return texel(x, y, false); });
 
-    run(0xE3000000u | 512u);
-    run(0xE4000000u | (255u << 10) | 1023u);
-    for (uint32_t w : {0x70FFFFFFu, (40u << 16) | (512u + 20u), 0x78FFFFFFu,
-                       (50u << 16) | (512u + 40u), 0x68FFFFFFu, (35u << 16) | (512u + 60u)}) {
-      writeData(w);
-    }
-    ASSERT_EQ(vram[40 * kVramWidth + 512 + 20], kWhite);
-    ASSERT_EQ(vram[35 * kVramWidth + 512 + 60], kWhite);
-    run(0xE3000000u);
-    run(0xE4000000u | (239u << 10) | 319u);
-
-    background();
-    texturedQuad(kPage15 | (2u << 7), 0, 0, 0, 160, 120, false);
-    int whites = 0;
-    for (int y = 0; y < 120; ++y) {
-      for (int x = 0; x < 160; ++x) {
-        ASSERT_TRUE(near(pixelAt(x, y), texel(x, y, true), tolerance)) << "pixel " << x << ", " << y;
-        whites += texel(x, y, true).r == widened(kWhite).r && texel(x, y, false).r != widened(kWhite).r;
+      run(0xE3000000u | 512u);
+      run(0xE4000000u | (255u << 10) | 1023u);
+      for (uint32_t w : wr.words) writeData(w);
+      for (const Rect& r : wr.white) {
+        ASSERT_EQ(vram[r.v * kVramWidth + 512 + r.u], kWhite);
+        ASSERT_EQ(vram[(r.v + r.h - 1) * kVramWidth + 512 + r.u + r.w - 1], kWhite);
       }
+      run(0xE3000000u);
+      run(0xE4000000u | (239u << 10) | 319u);
+
+      background();
+      texturedQuad(kPage15 | (2u << 7), 0, 0, 0, 160, 120, false);
+      int whites = 0;
+      for (int y = 0; y < 120; ++y) {
+        for (int x = 0; x < 160; ++x) {
+          ASSERT_TRUE(near(pixelAt(x, y), texel(x, y, true), tolerance)) << "pixel " << x << ", " << y;
+          whites += texel(x, y, true).r == widened(kWhite).r && texel(x, y, false).r != widened(kWhite).r;
+        }
+      }
+      EXPECT_GT(whites, 8 * 8);
+      closeContext();
+      shutdownGlide();
     }
-    EXPECT_GT(whites, 8 * 8);
-    closeContext();
-    shutdownGlide();
   }
 }
 
