@@ -15,6 +15,7 @@
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
 #include "softraster/soft_pixel.h"
+#include "support/draw_fixture.h"
 #include "support/recording_glide.h"
 #include "support/state_reset.h"
 #include "texcache/texture_cache.h"
@@ -43,20 +44,9 @@ std::string marks(int x0, int y, int n, uint16_t background = 0) {
 class SoftPort : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetAllState();
-    rec.install();
-    renderContext.screenWidth = 320;
-    renderContext.screenHeight = 240;
-    renderContext.scaleX = 1.0f;
-    renderContext.scaleY = 1.0f;
-    display.displayWidth = 320;
-    display.displayHeight = 240;
-    ASSERT_TRUE(layoutTextureMemory(4 * 1024 * 1024, false, 2));
-    resetTextureCache();
+    // Drawing area all of VRAM.
+    ASSERT_TRUE(startPortDrawing(rec, 1023, 511));
     activeSettings().maskBitEmulation = 1;
-    // Drawing area all of VRAM, offset 0; something drawn this frame already.
-    send({0xE3000000u, 0xE4000000u | (511u << 10) | 1023u, 0xE5000000u});
-    gpu.frameDrawn = true;
   }
   void TearDown() override { resetAllState(); }
 

@@ -8,6 +8,7 @@
 #include "render/render_context.h"
 #include "settings/settings.h"
 #include "softraster/soft_fixture.h"
+#include "support/draw_fixture.h"
 #include "support/recording_glide.h"
 #include "texcache/texture_cache.h"
 #include "texcache/texture_memory.h"
@@ -257,18 +258,8 @@ TEST_F(SoftTextured, TexelReadsWrapAtTheRightEdgeOfVram) {
 class SoftTexturedPort : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetAllState();
-    rec.install();
-    renderContext.screenWidth = 320;
-    renderContext.screenHeight = 240;
-    renderContext.scaleX = 1.0f;
-    renderContext.scaleY = 1.0f;
-    display.displayWidth = 320;
-    display.displayHeight = 240;
-    ASSERT_TRUE(layoutTextureMemory(4 * 1024 * 1024, false, 2));
-    resetTextureCache();
-    send({0xE3000000u, 0xE4000000u | (511u << 10) | 1023u, 0xE5000000u});
-    gpu.frameDrawn = true;
+    // Drawing area all of VRAM.
+    ASSERT_TRUE(startPortDrawing(rec, 1023, 511));
   }
   void TearDown() override { resetAllState(); }
 

@@ -25,22 +25,30 @@ struct Vtx {
   float s = 0, t = 0;
 };
 
+// Every state record reset, `rec` installed, a 320 x 240 screen showing VRAM (0, 0)-(319,
+// 239) one to one, texture memory laid out, the drawing area (0, 0)-(right, bottom) with
+// offset 0, and something drawn this frame already (so no Gouraud quad is held back).
+// False when the texture memory could not be laid out.
+inline bool startPortDrawing(RecordingGlide& rec, uint32_t right, uint32_t bottom) {
+  resetAllState();
+  rec.install();
+  renderContext.screenWidth = 320;
+  renderContext.screenHeight = 240;
+  renderContext.scaleX = 1.0f;
+  renderContext.scaleY = 1.0f;
+  display.displayWidth = 320;
+  display.displayHeight = 240;
+  if (!layoutTextureMemory(4 * 1024 * 1024, false, 2)) return false;
+  resetTextureCache();
+  for (uint32_t w : {0xE3000000u, 0xE4000000u | (bottom << 10) | right, 0xE5000000u}) writeData(w);
+  gpu.frameDrawn = true;
+  return true;
+}
+
 class DrawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetAllState();
-    rec.install();
-    renderContext.screenWidth = 320;
-    renderContext.screenHeight = 240;
-    renderContext.scaleX = 1.0f;
-    renderContext.scaleY = 1.0f;
-    display.displayWidth = 320;
-    display.displayHeight = 240;
-    ASSERT_TRUE(layoutTextureMemory(4 * 1024 * 1024, false, 2));
-    resetTextureCache();
-    send({0xE3000000u, 0xE4000000u | (239u << 10) | 319u, 0xE5000000u});
-    // Something was drawn this frame already, so no Gouraud quad is held back.
-    gpu.frameDrawn = true;
+    ASSERT_TRUE(startPortDrawing(rec, 319, 239));
     rec.clear();
   }
   void TearDown() override { resetAllState(); }
