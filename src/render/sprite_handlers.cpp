@@ -48,21 +48,26 @@ void setFlags(bool textured, bool sprite, uint32_t word0) {
   setPrimitiveFlags(word0);
 }
 
+// A rectangle's corners moved by the drawing offset into (x0, y0) and (x1, y1): false when
+// both lie beyond one edge of the drawing area (nothing to draw).
+inline bool offsetCornersMeetArea(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                                  int16_t& x0, int16_t& y0, int16_t& x1, int16_t& y1) {
+  const DisplayState& d = display;
+  x0 = add16(left, d.drawOffsetX);
+  x1 = add16(right, d.drawOffsetX);
+  y0 = add16(top, d.drawOffsetY);
+  y1 = add16(bottom, d.drawOffsetY);
+  return !((x0 < d.drawLeft && x1 < d.drawLeft) || (y0 < d.drawTop && y1 < d.drawTop) ||
+           (x0 > d.drawRight && x1 > d.drawRight) || (y0 > d.drawBottom && y1 > d.drawBottom));
+}
+
 // The software path of a sprite: `left`..`bottom` its corners as setupRectangle4 takes them;
 // flags and semi-transparency settled.
 void drawSpriteOffCard(const uint32_t* w, int16_t left, int16_t top, int16_t right,
                        int16_t bottom) {
   const RectValues& r = rectValues;
-  const DisplayState& d = display;
-  const int16_t x0 = add16(left, d.drawOffsetX);
-  const int16_t x1 = add16(right, d.drawOffsetX);
-  const int16_t y0 = add16(top, d.drawOffsetY);
-  const int16_t y1 = add16(bottom, d.drawOffsetY);
-  // The corners all beyond one edge of the drawing area: nothing.
-  if ((x0 < d.drawLeft && x1 < d.drawLeft) || (y0 < d.drawTop && y1 < d.drawTop) ||
-      (x0 > d.drawRight && x1 > d.drawRight) || (y0 > d.drawBottom && y1 > d.drawBottom)) {
-    return;
-  }
+  int16_t x0, y0, x1, y1;
+  if (!offsetCornersMeetArea(left, top, right, bottom, x0, y0, x1, y1)) return;
   const bool raw = renderState.primRaw;
   softTexColour.red = static_cast<int16_t>(raw ? 128 : (w[0] & 0xFF));
   softTexColour.green = static_cast<int16_t>(raw ? 128 : ((w[0] >> 8) & 0xFF));
@@ -178,15 +183,8 @@ void fillTileIntoVram(uint32_t word0) {
 // setupRectangle4 would take them, moved by the drawing offset and, unless they both lie
 // beyond one edge of the drawing area, filled into VRAM.
 void fixedTileOffCard(int16_t left, int16_t top, int16_t right, int16_t bottom, uint32_t word0) {
-  const DisplayState& d = display;
-  const int16_t x0 = add16(left, d.drawOffsetX);
-  const int16_t x1 = add16(right, d.drawOffsetX);
-  const int16_t y0 = add16(top, d.drawOffsetY);
-  const int16_t y1 = add16(bottom, d.drawOffsetY);
-  if ((x0 < d.drawLeft && x1 < d.drawLeft) || (y0 < d.drawTop && y1 < d.drawTop) ||
-      (x0 > d.drawRight && x1 > d.drawRight) || (y0 > d.drawBottom && y1 > d.drawBottom)) {
-    return;
-  }
+  int16_t x0, y0, x1, y1;
+  if (!offsetCornersMeetArea(left, top, right, bottom, x0, y0, x1, y1)) return;
   fillTileArea(x0, y0, x1, y1, word0);
 }
 
