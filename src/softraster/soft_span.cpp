@@ -41,17 +41,11 @@ bool beginPolygon(const EdgeEnd* vertices, int count) {
   softRaster.area = a;
   // The texture cache lets go of what the polygon may write: the vertices' bounds within
   // the area.
-  int32_t left = vertices[0].x, right = vertices[0].x, top = vertices[0].y, bottom = vertices[0].y;
-  for (int i = 1; i < count; ++i) {
-    left = std::min(left, vertices[i].x);
-    right = std::max(right, vertices[i].x);
-    top = std::min(top, vertices[i].y);
-    bottom = std::max(bottom, vertices[i].y);
-  }
-  left = std::max(left, a.left);
-  right = std::min(right, a.right);
-  top = std::max(top, a.top);
-  bottom = std::min(bottom, a.bottom);
+  const VertexBounds b = vertexBounds(vertices, count);
+  const int32_t left = std::max(b.xmin, a.left);
+  const int32_t right = std::min(b.xmax, a.right);
+  const int32_t top = std::max(b.ymin, a.top);
+  const int32_t bottom = std::min(b.ymax, a.bottom);
   invalidateTextureArea(static_cast<int16_t>(left), static_cast<int16_t>(top),
                         static_cast<int16_t>(right - left + 1), static_cast<int16_t>(bottom - top + 1));
   // An inverted range that the edges widen.

@@ -92,6 +92,27 @@ struct EdgeEnd {
   int32_t b = 0;
 };
 
+// The bounds of a polygon's vertices: position, u and v.
+struct VertexBounds {
+  int32_t xmin, xmax, ymin, ymax, umin, umax, vmin, vmax;
+};
+inline VertexBounds vertexBounds(const EdgeEnd* vertices, int count) {
+  const EdgeEnd& e = vertices[0];
+  VertexBounds b{e.x, e.x, e.y, e.y, e.u, e.u, e.v, e.v};
+  for (int i = 1; i < count; ++i) {
+    const EdgeEnd& v = vertices[i];
+    b.xmin = v.x < b.xmin ? v.x : b.xmin;
+    b.xmax = v.x > b.xmax ? v.x : b.xmax;
+    b.ymin = v.y < b.ymin ? v.y : b.ymin;
+    b.ymax = v.y > b.ymax ? v.y : b.ymax;
+    b.umin = v.u < b.umin ? v.u : b.umin;
+    b.umax = v.u > b.umax ? v.u : b.umax;
+    b.vmin = v.v < b.vmin ? v.v : b.vmin;
+    b.vmax = v.v > b.vmax ? v.v : b.vmax;
+  }
+  return b;
+}
+
 // The drawing area of `display`, held within VRAM.
 inline SoftArea currentSoftArea() {
   const DisplayState& d = display;

@@ -376,14 +376,8 @@ template <Texels S>
 void unwrapWindow(EdgeEnd* vertices, int count, const TexturePlace& place) {
   const int32_t w = drawEnv.windowWidth != 0 ? drawEnv.windowWidth : 256;
   const int32_t h = drawEnv.windowHeight != 0 ? drawEnv.windowHeight : 256;
-  int32_t umin = vertices[0].u, umax = vertices[0].u;
-  int32_t vmin = vertices[0].v, vmax = vertices[0].v;
-  for (int i = 1; i < count; ++i) {
-    umin = std::min(umin, vertices[i].u);
-    umax = std::max(umax, vertices[i].u);
-    vmin = std::min(vmin, vertices[i].v);
-    vmax = std::max(vmax, vertices[i].v);
-  }
+  const VertexBounds b = vertexBounds(vertices, count);
+  const int32_t umin = b.umin, umax = b.umax, vmin = b.vmin, vmax = b.vmax;
   const int32_t baseU = (umin / w) * w;
   const int32_t baseV = (vmin / h) * h;
   for (int i = 0; i < count; ++i) {
@@ -424,17 +418,9 @@ bool wrappedRangesMeet(int32_t a0, int32_t a1, int32_t b0, int32_t b1, int32_t s
 // VRAM addressing. Walked u and v stay within the bounds of the vertices.
 bool mayWriteWhatItReads(const EdgeEnd* vertices, int count, const TexturePlace& place,
                          Texels source) {
-  int32_t xmin = vertices[0].x, xmax = vertices[0].x;
-  int32_t umin = vertices[0].u, umax = vertices[0].u;
-  int32_t vmin = vertices[0].v, vmax = vertices[0].v;
-  for (int i = 1; i < count; ++i) {
-    xmin = std::min(xmin, vertices[i].x);
-    xmax = std::max(xmax, vertices[i].x);
-    umin = std::min(umin, vertices[i].u);
-    umax = std::max(umax, vertices[i].u);
-    vmin = std::min(vmin, vertices[i].v);
-    vmax = std::max(vmax, vertices[i].v);
-  }
+  const VertexBounds b = vertexBounds(vertices, count);
+  const int32_t xmin = b.xmin, xmax = b.xmax, umin = b.umin, umax = b.umax, vmin = b.vmin,
+                vmax = b.vmax;
   const SoftArea& area = softRaster.area;
   const int32_t left = std::max(xmin, area.left);
   const int32_t right = std::min(xmax, area.right);
