@@ -37,6 +37,8 @@ void primLineG4(const uint32_t* words);  // 0x5C-0x5F
 void primTileS(const uint32_t* words);   // 0x60-0x63
 void primSprtS(const uint32_t* words);   // 0x64-0x67
 void primTile1(const uint32_t* words);   // 0x68-0x6B
+// `count` 1 x 1 tiles one after another (two words each), drawn as primTile1 draws each.
+void primTile1Run(const uint32_t* words, uint32_t count);
 void primTile8(const uint32_t* words);   // 0x70-0x73
 void primSprt8(const uint32_t* words);   // 0x74-0x77
 void primTile16(const uint32_t* words);  // 0x78-0x7B

@@ -3,6 +3,8 @@
 // bottom-right, bottom-left. Sprites and fixed-size tiles the card cannot show go to the
 // software rectangle routines; large tiles are also filled into VRAM so that it keeps up
 // with full-screen clears.
+#include <algorithm>
+
 #include "framebuffer/card_sync.h"
 #include "framebuffer/image_transfer.h"
 #include "glide/glide3.h"
@@ -14,6 +16,7 @@
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
+#include "softraster/soft_dot.h"
 #include "softraster/softraster.h"
 #include "texcache/texture_cache.h"
 
@@ -260,6 +263,60 @@ void drawFixedTile(const uint32_t* w) {
                          rectangleCulledByEdges(left, top, right, bottom));
 }
 
+// The dots at the start of `w` (`count` of them, two words each) that primTile1 would send
+// straight into VRAM, drawn with what they share taken once: the culling edges, the drawing
+// area and the pixel mode. Stops before the first dot primTile1 must take itself (one the
+// card may show, or a tile at the end of the 12-bit range); returns how many it drew.
+uint32_t dotsOffCard(const uint32_t* w, uint32_t count) {
+  // Everything the loop compares with, held in locals: a VRAM store could otherwise be any
+  // 16-bit global and have them all loaded again for every dot.
+  const RectCullEdges ex = rectCull.x, ey = rectCull.y;
+  // A dot (corners p and p + 1) is culled left of the window when p < belowStrict and
+  // p + 1 < belowIncl, and beyond it when p >= beyondStrict and p + 1 >= beyondIncl.
+  const int32_t xFrom = std::min<int32_t>(ex.belowStrict, ex.belowIncl - 1);
+  const int32_t xTo = std::max<int32_t>(ex.beyondStrict, ex.beyondIncl - 1);
+  const int32_t yFrom = std::min<int32_t>(ey.belowStrict, ey.belowIncl - 1);
+  const int32_t yTo = std::max<int32_t>(ey.beyondStrict, ey.beyondIncl - 1);
+  const DisplayState& d = display;
+  const int16_t offX = d.drawOffsetX, offY = d.drawOffsetY;
+  const int32_t areaLeft = d.drawLeft - 1, areaTop = d.drawTop - 1;
+  const int32_t areaRight = d.drawRight, areaBottom = d.drawBottom;
+  const DotPen pen;
+  uint32_t k = 0, reached = 0;
+  for (; k < count; ++k) {
+    const uint32_t word0 = w[2 * k];
+    const uint32_t word1 = w[2 * k + 1];
+    const int16_t left = cornerOf(posX(word1)), top = cornerOf(posY(word1));
+    // The last position of the 12-bit range has its far corner at the other end: a tile
+    // for primTile1, as is a dot the card may show.
+    if (left == 2047 || top == 2047 ||
+        (left >= xFrom && left < xTo && top >= yFrom && top < yTo)) {
+      break;
+    }
+    // dotOffCard's test and writes, the palettes forgotten once for the whole run.
+    const int16_t x = add16(left, offX);
+    const int16_t y = add16(top, offY);
+    if (x < areaLeft || y < areaTop || x > areaRight || y > areaBottom) continue;
+    ++reached;
+    releaseHeldPixel(x, y);
+    pen.put(x, y, vramPixelFromColour(word0), (word0 & (1u << 25)) != 0);
+  }
+  if (k > 0) {
+    // What the last of them leaves behind, as primTile1 leaves it.
+    const uint32_t word0 = w[2 * k - 2];
+    const uint32_t word1 = w[2 * k - 1];
+    RectValues& r = rectValues;
+    r.rectX = posX(word1);
+    r.rectY = posY(word1);
+    r.rectW = 1;
+    r.rectH = 1;
+    setFlags(false, false, word0);
+    renderStats.triCulled += k;
+  }
+  if (reached > 0) forgetPalettes(reached);
+  return k;
+}
+
 }  // namespace
 
 // 0x60-0x63: tile of any size.
@@ -308,6 +365,17 @@ void primSprtS(const uint32_t* w) { drawSprite(w, sizeW(w[3]), sizeH(w[3]), true
 
 // 0x68-0x6B: 1 x 1 tile.
 void primTile1(const uint32_t* w) { drawFixedTile<1>(w); }
+
+void primTile1Run(const uint32_t* w, uint32_t count) {
+  for (uint32_t k = 0; k < count;) {
+    if (offScreenDrawingOn() && !gpu.geometryDirty && rectCullCurrent()) {
+      k += dotsOffCard(w + 2 * k, count - k);
+      if (k == count) return;
+    }
+    primTile1(w + 2 * k);
+    ++k;
+  }
+}
 
 // 0x70-0x73: 8 x 8 tile.
 void primTile8(const uint32_t* w) { drawFixedTile<8>(w); }

@@ -9,6 +9,7 @@
 #include "gpu/gpu_state.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
+#include "softraster/soft_dot.h"
 #include "softraster/soft_pixel.h"
 #include "softraster/soft_span.h"
 #include "softraster/soft_texel8.h"
@@ -534,23 +535,7 @@ void sprite(const uint32_t* words, int32_t w, int32_t h, bool mirrored) {
 }  // namespace
 
 void softDot(int32_t x, int32_t y, uint16_t colour) {
-  const SoftArea& a = softAreaNow();
-  if (x < a.left || x > a.right || y < a.top || y > a.bottom) return;
-  uint16_t f = colour & 0x7FFF;
-  // Successive 1 x 1 tiles at (1020, 511) alternate between the colour and the colour + 1.
-  if (x == 1020 && y == 511) [[unlikely]] {
-    f = static_cast<uint16_t>((colour + softRaster.cornerToggle) & 0x7FFF);
-    softRaster.cornerToggle ^= 1;
-  }
-  uint16_t* p = &vram[static_cast<size_t>(y) * kVramWidth + static_cast<size_t>(x)];
-  const uint32_t mode = drawEnv.semiMode;
-  const uint16_t set = drawEnv.maskSetValue;
-  switch (blendVariant()) {
-    case 0: writeUntexturedLone<false, false>(p, f, mode, set); break;
-    case 1: writeUntexturedLone<false, true>(p, f, mode, set); break;
-    case 2: writeUntexturedLone<true, false>(p, f, mode, set); break;
-    default: writeUntexturedLone<true, true>(p, f, mode, set); break;
-  }
+  DotPen().put(x, y, colour, renderState.primSemi);
 }
 
 void softTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {

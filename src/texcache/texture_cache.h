@@ -140,17 +140,29 @@ inline void invalidateTextureArea(int16_t x, int16_t y, int16_t w, int16_t h) {
   }
 }
 
-// invalidateTextureArea(x, y, 1, 1), inline for single pixels drawn off the card.
-inline void invalidateTexturePixel(int16_t x, int16_t y) {
+// What any `writes` VRAM writes do to the palettes: every palette may have been written
+// over. The writes are counted.
+inline void forgetPalettes(uint32_t writes) {
   texCache.palette8Record = PaletteRecord{};
   for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
-  ++texStats.statVramLoads;
+  texStats.statVramLoads += static_cast<int32_t>(writes);
+}
+
+// The page rows and window textures that hold the pixel (x, y) let go of it; the palettes
+// are left to forgetPalettes.
+inline void releaseHeldPixel(int16_t x, int16_t y) {
   // A position left of or past a row is one in an earlier or later row.
   const int32_t row = int32_t{y} + (int32_t{x} >> 10);
   const int32_t column = x & 1023;
   if (static_cast<uint32_t>(row) > 511u) return;
   if (((texCache.heldColumns[row >> 5] >> (column >> 6)) & 1) == 0) return;
   invalidateHeldRows(column, 1, row, row);
+}
+
+// invalidateTextureArea(x, y, 1, 1), inline for single pixels drawn off the card.
+inline void invalidateTexturePixel(int16_t x, int16_t y) {
+  forgetPalettes(1);
+  releaseHeldPixel(x, y);
 }
 
 // Forgets every page, palette and window texture.

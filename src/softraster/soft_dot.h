@@ -1,0 +1,48 @@
+// Single pixels drawn into VRAM, for a caller that draws many one after another: the
+// clamped drawing area and the pixel mode are taken once, each pixel is then written inline.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gpu/gpu_state.h"
+#include "render/draw_env.h"
+#include "softraster/soft_pixel.h"
+#include "softraster/soft_span.h"
+
+class DotPen {
+ public:
+  // Holds the drawing area and mode as they are now: good while neither changes.
+  DotPen()
+      : area_(softAreaNow()),
+        mode_(drawEnv.semiMode),
+        maskSet_(drawEnv.maskSetValue),
+        maskCheck_(drawEnv.maskCheck) {}
+
+  // The pixel (x, y) in the 15-bit colour `colour`, blended when `semi`; nothing outside
+  // the drawing area or over a protected pixel.
+  void put(int32_t x, int32_t y, uint16_t colour, bool semi) const {
+    const SoftArea& a = area_;
+    if (x < a.left || x > a.right || y < a.top || y > a.bottom) return;
+    uint16_t f = colour & 0x7FFF;
+    // Successive 1 x 1 tiles at (1020, 511) alternate between the colour and the colour + 1.
+    if (x == 1020 && y == 511) [[unlikely]] {
+      f = static_cast<uint16_t>((colour + softRaster.cornerToggle) & 0x7FFF);
+      softRaster.cornerToggle ^= 1;
+    }
+    uint16_t* p = &vram[static_cast<size_t>(y) * kVramWidth + static_cast<size_t>(x)];
+    if (!semi && !maskCheck_) {
+      *p = static_cast<uint16_t>(f | maskSet_);
+      return;
+    }
+    const uint16_t old = *p;
+    if (maskCheck_ && (old & 0x8000) != 0) return;
+    *p = static_cast<uint16_t>((semi ? soft::blendLone(old, f, mode_) : f) | maskSet_);
+  }
+
+ private:
+  SoftArea area_;
+  uint32_t mode_;
+  uint16_t maskSet_;
+  bool maskCheck_;
+};
