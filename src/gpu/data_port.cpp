@@ -21,19 +21,22 @@ inline void leaveEmptyLoad() {
   if (gpu.writeMode == WriteMode::imageLoad && gpu.load.idle()) gpu.writeMode = WriteMode::commands;
 }
 
-// 0x68-0x6B: a 1 x 1 tile.
-constexpr bool isDotCode(uint8_t code) { return (code & 0xFC) == 0x68; }
+// 0x68-0x6B, 0x70-0x73, 0x78-0x7B: a tile of a fixed size.
+constexpr bool isFixedTileCode(uint8_t code) {
+  const uint8_t group = code & 0xFC;
+  return group == 0x68 || group == 0x70 || group == 0x78;
+}
 
-// The dots that follow one another whole from the start of `words` (`count` words, the
-// first of them a dot of two words), drawn as one run; returns how many.
-uint32_t drawDotRun(const uint32_t* words, uint32_t count) {
+// The fixed tiles that follow one another whole from the start of `words` (`count` words,
+// the first of them a fixed tile of two words), drawn as one run; returns how many.
+uint32_t drawFixedTileRun(const uint32_t* words, uint32_t count) {
   uint32_t n = 1;
   while (2 * n + 2 <= count) {
     const uint8_t code = static_cast<uint8_t>(words[2 * n] >> 24);
-    if (!isDotCode(code) || commandSizeTable[code] != 2) break;
+    if (!isFixedTileCode(code) || commandSizeTable[code] != 2) break;
     ++n;
   }
-  primTile1Run(words, n);
+  primFixedTileRun(words, n);
   return n;
 }
 
@@ -138,8 +141,8 @@ void writeDataMem(const uint32_t* words, int32_t count) {
           continue;
         }
         if (size <= total - i) {
-          if (size == 2 && isDotCode(code) && !gpu.skipFrame) {
-            i += 2 * drawDotRun(words + i, total - i);
+          if (size == 2 && isFixedTileCode(code) && !gpu.skipFrame) {
+            i += 2 * drawFixedTileRun(words + i, total - i);
             continue;
           }
           dispatchCommand(code, words + i);

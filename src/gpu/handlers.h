@@ -37,11 +37,12 @@ void primLineG4(const uint32_t* words);  // 0x5C-0x5F
 void primTileS(const uint32_t* words);   // 0x60-0x63
 void primSprtS(const uint32_t* words);   // 0x64-0x67
 void primTile1(const uint32_t* words);   // 0x68-0x6B
-// `count` 1 x 1 tiles one after another (two words each), drawn as primTile1 draws each.
-void primTile1Run(const uint32_t* words, uint32_t count);
 void primTile8(const uint32_t* words);   // 0x70-0x73
 void primSprt8(const uint32_t* words);   // 0x74-0x77
 void primTile16(const uint32_t* words);  // 0x78-0x7B
+// `count` fixed tiles (0x68-0x6B, 0x70-0x73, 0x78-0x7B) one after another, two words each,
+// drawn as their handlers draw each.
+void primFixedTileRun(const uint32_t* words, uint32_t count);
 void primSprt16(const uint32_t* words);  // 0x7C-0x7F
 
 // Drawing environment.

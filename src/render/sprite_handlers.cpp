@@ -16,7 +16,7 @@
 #include "render/render_state.h"
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
-#include "softraster/soft_dot.h"
+#include "softraster/soft_pens.h"
 #include "softraster/softraster.h"
 #include "texcache/texture_cache.h"
 
@@ -263,14 +263,29 @@ void drawFixedTile(const uint32_t* w) {
                          rectangleCulledByEdges(left, top, right, bottom));
 }
 
-// The dots at the start of `w` (`count` of them, two words each) that primTile1 would send
-// straight into VRAM, drawn with what they share taken once: the culling edges, the drawing
-// area and the pixel mode. Stops before the first dot primTile1 must take itself (one the
-// card may show, or a tile at the end of the 12-bit range); returns how many it drew.
-uint32_t dotsOffCard(const uint32_t* w, uint32_t count) {
+// The side of a fixed tile by its code: 1 (0x68-0x6B), 8 (0x70-0x73) or 16 (0x78-0x7B).
+constexpr int16_t fixedTileSize(uint32_t word0) {
+  const uint32_t code = word0 >> 24;
+  return code < 0x70 ? 1 : (code < 0x78 ? 8 : 16);
+}
+
+// The fixed tiles at the start of `w` (`count` of them, two words each) that their handlers
+// would send straight into VRAM, drawn with what they share taken once: the culling edges,
+// the drawing area and the pixel mode. Stops before the first tile its handler must take
+// itself (one the card may show, or a dot at the end of the 12-bit range); returns how
+// many it drew.
+uint32_t fixedTilesOffCard(const uint32_t* w, uint32_t count) {
   // Everything the loop compares with, held in locals: a VRAM store could otherwise be any
-  // 16-bit global and have them all loaded again for every dot.
+  // 16-bit global and have them all loaded again for every tile.
   const RectCullEdges ex = rectCull.x, ey = rectCull.y;
+  // rectangleCulledByEdges on the locals.
+  const auto culled = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    const int32_t l = (left - ex.belowStrict) & (right - ex.belowIncl);
+    const int32_t t = (top - ey.belowStrict) & (bottom - ey.belowIncl);
+    const int32_t r = ~((left - ex.beyondStrict) | (right - ex.beyondIncl));
+    const int32_t b = ~((top - ey.beyondStrict) | (bottom - ey.beyondIncl));
+    return (l | t | r | b) < 0;
+  };
   // A dot (corners p and p + 1) is culled left of the window when p < belowStrict and
   // p + 1 < belowIncl, and beyond it when p >= beyondStrict and p + 1 >= beyondIncl.
   const int32_t xFrom = std::min<int32_t>(ex.belowStrict, ex.belowIncl - 1);
@@ -279,40 +294,59 @@ uint32_t dotsOffCard(const uint32_t* w, uint32_t count) {
   const int32_t yTo = std::max<int32_t>(ey.beyondStrict, ey.beyondIncl - 1);
   const DisplayState& d = display;
   const int16_t offX = d.drawOffsetX, offY = d.drawOffsetY;
-  const int32_t areaLeft = d.drawLeft - 1, areaTop = d.drawTop - 1;
-  const int32_t areaRight = d.drawRight, areaBottom = d.drawBottom;
-  const DotPen pen;
+  const int16_t areaLeft = d.drawLeft, areaTop = d.drawTop;
+  const int16_t areaRight = d.drawRight, areaBottom = d.drawBottom;
+  const DotPen dots;
+  const TilePen tiles;
   uint32_t k = 0, reached = 0;
   for (; k < count; ++k) {
     const uint32_t word0 = w[2 * k];
     const uint32_t word1 = w[2 * k + 1];
+    const int16_t size = fixedTileSize(word0);
     const int16_t left = cornerOf(posX(word1)), top = cornerOf(posY(word1));
-    // The last position of the 12-bit range has its far corner at the other end: a tile
-    // for primTile1, as is a dot the card may show.
-    if (left == 2047 || top == 2047 ||
-        (left >= xFrom && left < xTo && top >= yFrom && top < yTo)) {
-      break;
+    const bool semi = (word0 & (1u << 25)) != 0;
+    if (size == 1) {
+      // The last position of the 12-bit range has its far corner at the other end: a tile
+      // for primTile1, as is a dot the card may show.
+      if (left == 2047 || top == 2047 ||
+          (left >= xFrom && left < xTo && top >= yFrom && top < yTo)) {
+        break;
+      }
+      // dotOffCard's test and writes.
+      const int16_t x = add16(left, offX);
+      const int16_t y = add16(top, offY);
+      if (x + 1 < areaLeft || y + 1 < areaTop || x > areaRight || y > areaBottom) continue;
+      ++reached;
+      releaseHeldPixel(x, y);
+      dots.put(x, y, vramPixelFromColour(word0), semi);
+      continue;
     }
-    // dotOffCard's test and writes, the palettes forgotten once for the whole run.
-    const int16_t x = add16(left, offX);
-    const int16_t y = add16(top, offY);
-    if (x < areaLeft || y < areaTop || x > areaRight || y > areaBottom) continue;
+    const int16_t right = cornerOf(posX(word1) + size), bottom = cornerOf(posY(word1) + size);
+    if (!culled(left, top, right, bottom)) break;
+    // fixedTileOffCard's test and writes.
+    const int16_t x0 = add16(left, offX), x1 = add16(right, offX);
+    const int16_t y0 = add16(top, offY), y1 = add16(bottom, offY);
+    if ((x0 < areaLeft && x1 < areaLeft) || (y0 < areaTop && y1 < areaTop) ||
+        (x0 > areaRight && x1 > areaRight) || (y0 > areaBottom && y1 > areaBottom)) {
+      continue;
+    }
     ++reached;
-    releaseHeldPixel(x, y);
-    pen.put(x, y, vramPixelFromColour(word0), (word0 & (1u << 25)) != 0);
+    releaseHeldArea(x0, y0, add16(x1, -x0), add16(y1, -y0));
+    tiles.fill(x0, y0, x1, y1, vramPixelFromColour(word0), semi);
   }
   if (k > 0) {
-    // What the last of them leaves behind, as primTile1 leaves it.
+    // What the last of them leaves behind, as its handler leaves it.
     const uint32_t word0 = w[2 * k - 2];
     const uint32_t word1 = w[2 * k - 1];
     RectValues& r = rectValues;
     r.rectX = posX(word1);
     r.rectY = posY(word1);
-    r.rectW = 1;
-    r.rectH = 1;
+    r.rectW = fixedTileSize(word0);
+    r.rectH = r.rectW;
     setFlags(false, false, word0);
     renderStats.triCulled += k;
   }
+  // The palettes forgotten once for every tile that reached the drawing area.
   if (reached > 0) forgetPalettes(reached);
   return k;
 }
@@ -366,13 +400,19 @@ void primSprtS(const uint32_t* w) { drawSprite(w, sizeW(w[3]), sizeH(w[3]), true
 // 0x68-0x6B: 1 x 1 tile.
 void primTile1(const uint32_t* w) { drawFixedTile<1>(w); }
 
-void primTile1Run(const uint32_t* w, uint32_t count) {
+void primFixedTileRun(const uint32_t* w, uint32_t count) {
   for (uint32_t k = 0; k < count;) {
     if (offScreenDrawingOn() && !gpu.geometryDirty && rectCullCurrent()) {
-      k += dotsOffCard(w + 2 * k, count - k);
+      k += fixedTilesOffCard(w + 2 * k, count - k);
       if (k == count) return;
     }
-    primTile1(w + 2 * k);
+    // The tile the run left, through its own handler.
+    const uint32_t* tile = w + 2 * k;
+    switch (fixedTileSize(tile[0])) {
+      case 1: primTile1(tile); break;
+      case 8: primTile8(tile); break;
+      default: primTile16(tile); break;
+    }
     ++k;
   }
 }

@@ -9,7 +9,7 @@
 #include "gpu/gpu_state.h"
 #include "render/draw_env.h"
 #include "render/render_state.h"
-#include "softraster/soft_dot.h"
+#include "softraster/soft_pens.h"
 #include "softraster/soft_pixel.h"
 #include "softraster/soft_span.h"
 #include "softraster/soft_texel8.h"
@@ -538,12 +538,12 @@ void softDot(int32_t x, int32_t y, uint16_t colour) {
   DotPen().put(x, y, colour, renderState.primSemi);
 }
 
-void softTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
-  if (x1 == x0 + 1 && y1 == y0 + 1) {
-    softDot(x0, y0, colour);
-    return;
-  }
-  const SoftArea& a = softAreaNow();
+TilePen::TilePen()
+    : area_(softAreaNow()), mode_(currentPixelMode()), maskCheck_(drawEnv.maskCheck) {}
+
+void TilePen::fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour,
+                   bool semi) const {
+  const SoftArea& a = area_;
   if (y0 > y1 || x0 > x1 || x1 < a.left || y1 < a.top || x0 > a.right || y0 > a.bottom) return;
   // Unlike polygons, tiles fill the area's right column and bottom row.
   const int32_t xEnd = std::min(x1, a.right + 1);
@@ -553,7 +553,16 @@ void softTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
   const int32_t width = xEnd - xStart;
   const int32_t height = yEnd - yStart;
   if (width < 1 || height < 1) return;
-  tileFills[blendVariant()](xStart, yStart, width, height, colour & 0x7FFF, currentPixelMode());
+  tileFills[(semi ? 2u : 0u) + (maskCheck_ ? 1u : 0u)](xStart, yStart, width, height,
+                                                       colour & 0x7FFF, mode_);
+}
+
+void softTile(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour) {
+  if (x1 == x0 + 1 && y1 == y0 + 1) {
+    softDot(x0, y0, colour);
+    return;
+  }
+  TilePen().fill(x0, y0, x1, y1, colour, renderState.primSemi);
 }
 
 void softSprite(const uint32_t* words, int32_t w, int32_t h) { sprite(words, w, h, false); }

@@ -118,14 +118,19 @@ void invalidateHeldRows(int x, int w, int y0, int y1);
 // the palettes already forgotten and the write counted.
 void invalidateTextureAreaBeyond(int16_t x, int16_t y, int16_t w, int16_t h);
 
-// A VRAM rectangle was written: palettes become invalid, loaded page rows under it are
-// trimmed and window textures over them dropped. Inline for the common case, an area
-// inside VRAM that meets no texture.
-inline void invalidateTextureArea(int16_t x, int16_t y, int16_t w, int16_t h) {
-  // Any write may have overwritten a palette.
+// What any `writes` VRAM writes do to the palettes: every palette may have been written
+// over. The writes are counted.
+inline void forgetPalettes(uint32_t writes) {
   texCache.palette8Record = PaletteRecord{};
   for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
-  ++texStats.statVramLoads;
+  texStats.statVramLoads += static_cast<int32_t>(writes);
+}
+
+// The page rows and window textures under the VRAM rectangle (x, y, w, h) let go of it:
+// loaded page rows under it trimmed, window textures over them dropped. The palettes are
+// left to forgetPalettes. Inline for the common case, an area inside VRAM that meets no
+// texture.
+inline void releaseHeldArea(int16_t x, int16_t y, int16_t w, int16_t h) {
   const int32_t right = int32_t{x} + w - 1, bottom = int32_t{y} + h - 1;
   if (x < 0 || y < 0 || w <= 0 || h <= 0 || right > 1023 || bottom > 511) [[unlikely]] {
     invalidateTextureAreaBeyond(x, y, w, h);
@@ -140,16 +145,7 @@ inline void invalidateTextureArea(int16_t x, int16_t y, int16_t w, int16_t h) {
   }
 }
 
-// What any `writes` VRAM writes do to the palettes: every palette may have been written
-// over. The writes are counted.
-inline void forgetPalettes(uint32_t writes) {
-  texCache.palette8Record = PaletteRecord{};
-  for (PaletteRecord& slot : texCache.paletteSlots) slot = PaletteRecord{};
-  texStats.statVramLoads += static_cast<int32_t>(writes);
-}
-
-// The page rows and window textures that hold the pixel (x, y) let go of it; the palettes
-// are left to forgetPalettes.
+// The same for the pixel (x, y).
 inline void releaseHeldPixel(int16_t x, int16_t y) {
   // A position left of or past a row is one in an earlier or later row.
   const int32_t row = int32_t{y} + (int32_t{x} >> 10);
@@ -157,6 +153,13 @@ inline void releaseHeldPixel(int16_t x, int16_t y) {
   if (static_cast<uint32_t>(row) > 511u) return;
   if (((texCache.heldColumns[row >> 5] >> (column >> 6)) & 1) == 0) return;
   invalidateHeldRows(column, 1, row, row);
+}
+
+// A VRAM rectangle was written: palettes become invalid, loaded page rows under it are
+// trimmed and window textures over them dropped.
+inline void invalidateTextureArea(int16_t x, int16_t y, int16_t w, int16_t h) {
+  forgetPalettes(1);
+  releaseHeldArea(x, y, w, h);
 }
 
 // invalidateTextureArea(x, y, 1, 1), inline for single pixels drawn off the card.

@@ -1,5 +1,6 @@
-// Single pixels drawn into VRAM, for a caller that draws many one after another: the
-// clamped drawing area and the pixel mode are taken once, each pixel is then written inline.
+// Dots and tiles drawn into VRAM for a caller that draws many one after another: the
+// clamped drawing area and the pixel mode are taken once, when the pen is made, and hold
+// while neither changes.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,6 @@
 
 class DotPen {
  public:
-  // Holds the drawing area and mode as they are now: good while neither changes.
   DotPen()
       : area_(softAreaNow()),
         mode_(drawEnv.semiMode),
@@ -44,5 +44,21 @@ class DotPen {
   SoftArea area_;
   uint32_t mode_;
   uint16_t maskSet_;
+  bool maskCheck_;
+};
+
+// Tiles of two pixels or more each way (one pixel goes to DotPen, which keeps the corner
+// alternation).
+class TilePen {
+ public:
+  TilePen();
+
+  // softTile(x0, y0, x1, y1, colour) with primSemi = semi: (x0, y0) the top-left pixel,
+  // (x1, y1) one past the bottom-right one, clipped to the drawing area.
+  void fill(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colour, bool semi) const;
+
+ private:
+  SoftArea area_;
+  soft::PixelMode mode_;
   bool maskCheck_;
 };

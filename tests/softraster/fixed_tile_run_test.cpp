@@ -1,6 +1,7 @@
-// Runs of 1 x 1 tiles in one data-port block are drawn together; everything they leave
-// (VRAM, the card's calls, the texture cache, the counters and the last primitive's state)
-// must be what the same words leave sent one at a time, where every dot is its own command.
+// Runs of fixed tiles (1 x 1, 8 x 8, 16 x 16) in one data-port block are drawn together;
+// everything they leave (VRAM, the card's calls, the texture cache, the counters and the
+// last primitive's state) must be what the same words leave sent one at a time, where every
+// tile is its own command.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,7 +31,7 @@ constexpr uint32_t xy(int x, int y) {
 
 // A textured page (15-bit, page 31 at (960, 256)) and a 4-bit page (page 30 at (896, 256))
 // with its palette at (0, 500), and sprites on the card from each, so that the cache holds
-// page rows and a palette that dots may write over.
+// page rows and a palette that tiles may write over.
 constexpr uint32_t kPage15 = 0xE1000000u | 31u | (2u << 7);
 constexpr uint32_t kPage4 = 0xE1000000u | 30u;
 constexpr uint32_t kClut = (500u << 6) | 0u;
@@ -40,12 +41,12 @@ void spriteFrom(std::vector<uint32_t>& s, uint32_t page, uint32_t clut, uint32_t
                      xy(16, 16)});
 }
 
-// A seeded stream: runs of dots of every kind (on the card, across its edges, off it,
-// across the drawing area's edges and outside it, at the ends of the 12-bit range, at the
-// corner (1020, 511), over the held texels and palette) between changes of the mask bits,
-// the blend mode, the drawing area and the offset, and sprites that sample the held
-// textures.
-std::vector<uint32_t> dotStream(uint32_t seed) {
+// A seeded stream: runs of fixed tiles, mostly dots, of every kind (on the card, across
+// its edges, off it, across the drawing area's edges and outside it, at the ends of the
+// 12-bit range, at the corner (1020, 511), over the held texels and palette) between
+// changes of the mask bits, the blend mode, the drawing area and the offset, and sprites
+// that sample the held textures.
+std::vector<uint32_t> tileStream(uint32_t seed) {
   std::mt19937 rng(seed);
   const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
   std::vector<uint32_t> s = {0xA0000000u, xy(960, 256), xy(16, 16)};
@@ -59,8 +60,8 @@ std::vector<uint32_t> dotStream(uint32_t seed) {
   int offX = 0, offY = 0;
   int areaL = 0, areaT = 0, areaR = 1023, areaB = 511;
   for (int segment = 0; segment < 60; ++segment) {
-    const int dots = 1 + below(40);
-    for (int d = 0; d < dots; ++d) {
+    const int tiles = 1 + below(40);
+    for (int t = 0; t < tiles; ++t) {
       int x = 0, y = 0;
       const int side = below(2);
       switch (below(12)) {
@@ -68,7 +69,7 @@ std::vector<uint32_t> dotStream(uint32_t seed) {
         case 1: x = 2040 + below(16); y = below(600); break;  // the ends of the 12-bit range
         case 2: x = below(1100); y = 2040 + below(16); break;
         case 3: x = 1020 - offX; y = 511 - offY; break;  // the corner
-        case 4: x = 958 + below(20) - offX; y = 254 + below(20) - offY; break;  // held texels
+        case 4: x = 944 + below(34) - offX; y = 240 + below(34) - offY; break;  // held texels
         case 5: x = below(16) - offX; y = 500 - offY; break;  // the palette
         case 6:
         case 7: x = 300 + below(760); y = 200 + below(340); break;  // off the card
@@ -84,7 +85,9 @@ std::vector<uint32_t> dotStream(uint32_t seed) {
           break;
       }
       const uint32_t flags = (below(3) == 0 ? 1u << 25 : 0) | (below(2) == 0 ? 1u << 24 : 0);
-      s.insert(s.end(), {0x68000000u | (static_cast<uint32_t>(below(4)) << 24) | flags |
+      const uint32_t group =
+          below(3) != 0 ? 0x68000000u : (below(2) == 0 ? 0x70000000u : 0x78000000u);
+      s.insert(s.end(), {group | (static_cast<uint32_t>(below(4)) << 24) | flags |
                              static_cast<uint32_t>(rng() & 0xFFFFFF),
                          xy(x, y)});
     }
@@ -121,8 +124,8 @@ std::vector<uint32_t> dotStream(uint32_t seed) {
   }
   spriteFrom(s, kPage15, 0, 0);
   spriteFrom(s, kPage4, kClut, 0);
-  // Ending on dots: what the last of them leaves is compared too.
-  s.insert(s.end(), {0x6A123456u, xy(700, 300), 0x69654321u, xy(701, 301)});
+  // Ending on tiles: what the last of them leaves is compared too.
+  s.insert(s.end(), {0x6A123456u, xy(700, 300), 0x71654321u, xy(701, 301)});
   return s;
 }
 
@@ -178,14 +181,14 @@ Outcome replay(const std::vector<uint32_t>& words, size_t block, uint32_t seed, 
   return o;
 }
 
-TEST(DotRuns, BlocksOfDotsLeaveWhatTheWordsOneByOneLeave) {
+TEST(FixedTileRuns, BlocksOfTilesLeaveWhatTheWordsOneByOneLeave) {
   // One to one, and a scale at which the card's clip edges fall between VRAM pixels.
   for (auto [seed, scale] : {std::pair{1u, 1.0f}, std::pair{2u, 1.0f}, std::pair{3u, 0.78125f},
                              std::pair{4u, 0.78125f}}) {
-    const std::vector<uint32_t> words = dotStream(seed);
+    const std::vector<uint32_t> words = tileStream(seed);
     const Outcome single = replay(words, 0, seed, scale);
-    // The stream did reach every path: dots on and off the card, texel and palette
-    // downloads after dots over them.
+    // The stream did reach every path: tiles on and off the card, texel and palette
+    // downloads after tiles over them.
     ASSERT_GT(single.tilesDrawn, 0u);
     ASSERT_GT(single.triCulled, 100u);
     ASSERT_GT(single.paged, 2);
