@@ -274,7 +274,9 @@ TEST_F(TexturePixelTest, TextureWindowsRepeatEveryWindowSize) {
 // window texture): the next draw through that page samples the new texels. The texture is
 // drawn first, so that it is held; the drawing area is then moved over the page, where the
 // card shows nothing, and white tiles and a dot, or a white quad, or a white sprite go to
-// VRAM (each alone: a write trims the rows held, and the next draw takes the rows again).
+// VRAM (each alone: a write trims the rows held from its first row down, and the next draw
+// takes the rows again; a quad that starts above the rows held shows that all its rows
+// reached the cache).
 TEST_F(TexturePixelTest, SoftWritesOverHeldTexelsShowOnTheNextDraw) {
   constexpr uint16_t kWhite = 0x7FFF;
   struct Window {
@@ -292,11 +294,14 @@ TEST_F(TexturePixelTest, SoftWritesOverHeldTexelsShowOnTheNextDraw) {
     const char* name;
     std::vector<uint32_t> words;
     std::vector<Rect> white;
+    int v0 = 0;  // the first texel row the quad samples (and the cache holds)
   };
   std::vector<uint32_t> sprite = {0xA0000000u, (256u << 16) | 960u, (16u << 16) | 16u};
   sprite.insert(sprite.end(), 16 * 16 / 2, 0x7FFF7FFFu);  // white texels at page 31
   sprite.insert(sprite.end(), {0xE1000000u | 31u | (2u << 7), 0x65000000u,
                                (40u << 16) | (512u + 24u), 0u, (16u << 16) | 16u});
+  std::vector<uint32_t> spriteAbove = sprite;  // the same sprite ten rows higher
+  spriteAbove[spriteAbove.size() - 3] = (30u << 16) | (512u + 24u);
   const Writes writes[] = {
       {"tiles and a dot",
        {0x70FFFFFFu, (40u << 16) | (512u + 20u), 0x78FFFFFFu, (50u << 16) | (512u + 40u),
@@ -307,6 +312,14 @@ TEST_F(TexturePixelTest, SoftWritesOverHeldTexelsShowOnTheNextDraw) {
         (52u << 16) | (512u + 20u), (52u << 16) | (512u + 36u)},
        {{20, 36, 16, 16}}},
       {"sprite", sprite, {{24, 40, 16, 16}}},
+      // Only the lower rows of these meet the rows held: all of their rows must reach the
+      // cache.
+      {"sprite from above the rows held", spriteAbove, {{24, 30, 16, 16}}, 40},
+      {"quad from above the rows held",
+       {0x28FFFFFFu, (30u << 16) | (512u + 20u), (30u << 16) | (512u + 36u),
+        (46u << 16) | (512u + 20u), (46u << 16) | (512u + 36u)},
+       {{20, 30, 16, 16}},
+       40},
   };
   for (const Window& c : windows) {
     for (const Writes& wr : writes) {
@@ -317,7 +330,7 @@ TEST_F(TexturePixelTest, SoftWritesOverHeldTexelsShowOnTheNextDraw) {
       loadTestData();
       run(c.word);
       const auto texel = [&](int x, int y, bool written) {
-        const int u = c.ox + x % c.w, v = c.oy + y % c.h;
+        const int u = c.ox + x % c.w, v = c.oy + (wr.v0 + y) % c.h;
         bool white = false;
         for (const Rect& r : wr.white) {
           white = white || (u >= r.u && u < r.u + r.w && v >= r.v && v < r.v + r.h);
@@ -326,7 +339,7 @@ TEST_F(TexturePixelTest, SoftWritesOverHeldTexelsShowOnTheNextDraw) {
         return p == 0 ? kBack : widened(p);
       };
       background();
-      texturedQuad(kPage15 | (2u << 7), 0, 0, 0, 160, 120, false);
+      texturedQuad(kPage15 | (2u << 7), 0, 0, wr.v0, 160, 120, false);
       expectPixels(160, 120, tolerance, [&](int x, int y) { return texel(x, y, false); });
 
       run(0xE3000000u | 512u);
@@ -340,7 +353,7 @@ TEST_F(TexturePixelTest, SoftWritesOverHeldTexelsShowOnTheNextDraw) {
       run(0xE4000000u | (239u << 10) | 319u);
 
       background();
-      texturedQuad(kPage15 | (2u << 7), 0, 0, 0, 160, 120, false);
+      texturedQuad(kPage15 | (2u << 7), 0, 0, wr.v0, 160, 120, false);
       int whites = 0;
       for (int y = 0; y < 120; ++y) {
         for (int x = 0; x < 160; ++x) {
