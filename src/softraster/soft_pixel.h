@@ -4,6 +4,8 @@
 // the texel fetch from VRAM or the window scratch.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -334,13 +336,25 @@ inline void withMode(uint32_t semiMode, Body body) {
   }
 }
 
-// `count` pixels of one value: four at a time in 64-bit stores (spans are short, and a
-// plain loop keeps the set-up of each one small), the rest one by one.
+// `count` pixels of one value. Nothing reads them, so stores may overlap: a run of 8 or
+// more goes eight at a time with a last group laid over its last eight pixels, a shorter
+// one in two (or one) 64-bit stores over its first and last four, the rest one by one.
 inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
+  if (count >= 8) {
+    const __m128i v = _mm_set1_epi16(static_cast<int16_t>(value));
+    for (int32_t i = 0; i + 8 < count; i += 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + count - 8), v);
+    return;
+  }
   const uint64_t quad = value * 0x0001000100010001ull;
-  int32_t k = 0;
-  for (; k + 4 <= count; k += 4) std::memcpy(row + k, &quad, sizeof quad);
-  for (; k < count; ++k) row[k] = value;
+  if (count >= 4) {
+    std::memcpy(row, &quad, sizeof quad);
+    std::memcpy(row + count - 4, &quad, sizeof quad);
+    return;
+  }
+  for (int32_t k = 0; k < count; ++k) row[k] = value;
 }
 
 // A flat run in pairs with the odd last pixel alone.
