@@ -2,7 +2,8 @@
 // Kestrine and into a second PSEmu-interface GPU plugin that draws in software (the peer),
 // side by side in one run. Google Benchmark reports each plugin's rate per scene; a summary
 // after the runs gives both times per replay, the ratio, how much of VRAM differs after
-// one replay from the same start, and a hash of Kestrine's VRAM then.
+// one replay from the same start (in any of the 15 colour bits, and by more than one level
+// in a channel), and a hash of Kestrine's VRAM then.
 //
 //   peer_bench --plugin libgpuKestrine.so [--peer libDFXVideo.so] [benchmark options]
 //   peer_bench --plugin libgpuKestrine.so --profile SCENE N
@@ -407,16 +408,22 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
 
   if (plugins.size() == 2) {
-    std::printf("\nCPU time per replay of each scene (the fastest run of each)\n%-18s %12s %12s %14s %16s %18s\n", "scene", "kestrine ms",
-                "peer ms", "peer/kestrine", "VRAM differs", "kestrine VRAM");
+    std::printf("\nCPU time per replay of each scene (the fastest run of each)\n%-18s %12s %12s %14s %16s %16s %18s\n", "scene", "kestrine ms",
+                "peer ms", "peer/kestrine", "VRAM differs", "by > 1 level", "kestrine VRAM");
     for (const Scene& s : scenes) {
       std::vector<uint8_t> a, b;
       const bool ok = vramAfterScene(*plugins[0], s, a) && vramAfterScene(*plugins[1], s, b);
-      int differing = 0;
+      int differing = 0, beyondOne = 0;
       for (size_t i = 0; ok && i < kVramBytes; i += 2) {
         const uint16_t pa = static_cast<uint16_t>((a[i] | (a[i + 1] << 8)) & 0x7FFF);
         const uint16_t pb = static_cast<uint16_t>((b[i] | (b[i + 1] << 8)) & 0x7FFF);
         differing += pa != pb ? 1 : 0;
+        bool far = false;
+        for (int shift = 0; shift < 15; shift += 5) {
+          const int ca = (pa >> shift) & 31, cb = (pb >> shift) & 31;
+          far = far || ca - cb > 1 || cb - ca > 1;
+        }
+        beyondOne += far ? 1 : 0;
       }
       const double tk = secondsPerReplay[s.name + "/kestrine"] * 1e3;
       const double tp = secondsPerReplay[s.name + "/peer"] * 1e3;
@@ -424,9 +431,9 @@ int main(int argc, char** argv) {
       // between two builds shows here.
       uint64_t hash = 1469598103934665603ull;
       for (size_t i = 0; ok && i < kVramBytes; ++i) hash = (hash ^ a[i]) * 1099511628211ull;
-      std::printf("%-18s %12.3f %12.3f %14.2f %15.3f%% %18.16llx\n", s.name.c_str(), tk, tp,
-                  tk > 0 ? tp / tk : 0.0, ok ? differing * 100.0 / (1024 * 512) : -1.0,
-                  static_cast<unsigned long long>(hash));
+      std::printf("%-18s %12.3f %12.3f %14.2f %15.3f%% %15.3f%% %18.16llx\n", s.name.c_str(), tk,
+                  tp, tk > 0 ? tp / tk : 0.0, ok ? differing * 100.0 / (1024 * 512) : -1.0,
+                  ok ? beyondOne * 100.0 / (1024 * 512) : -1.0, static_cast<unsigned long long>(hash));
     }
   }
   for (auto& p : plugins) p->close();
