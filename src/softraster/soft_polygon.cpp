@@ -1,4 +1,6 @@
 // Untextured software polygons: flat and Gouraud triangles and quads into VRAM.
+#include <emmintrin.h>
+
 #include <array>
 
 #include "gpu/gpu_state.h"
@@ -53,6 +55,64 @@ struct ColourWalk {
   }
 };
 
+// One channel of a shaded run in SSE2 lanes: pixels 0 .. 3 (`lanes`), the step over four
+// pixels, and pixels count - 8 .. count - 5 for the last group (`tail`).
+struct ChannelLanes {
+  __m128i lanes, four, tail;
+  ChannelLanes(uint32_t start, uint32_t step, int32_t count) {
+    const __m128i s = _mm_set1_epi32(static_cast<int32_t>(step));
+    // 0, step, 2 step, 3 step.
+    const __m128i k = _mm_add_epi32(_mm_and_si128(s, _mm_set_epi32(-1, 0, -1, 0)),
+                                    _mm_and_si128(_mm_add_epi32(s, s), _mm_set_epi32(-1, -1, 0, 0)));
+    lanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(start)), k);
+    four = _mm_slli_epi32(s, 2);
+    tail = _mm_add_epi32(lanes, _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(count - 8))));
+  }
+};
+
+// Eight shaded pixels from the lanes of their first four: each channel's integer part taken
+// where it lies and moved down, at most 0x7FFF per lane, so the signed pack keeps every
+// value.
+inline __m128i shadeGroup(__m128i r, __m128i g, __m128i b, const ChannelLanes& cr,
+                          const ChannelLanes& cg, const ChannelLanes& cb, __m128i set) {
+  const __m128i red = _mm_set1_epi32(0x001F0000), green = _mm_set1_epi32(0x03E00000),
+                blue = _mm_set1_epi32(0x7C000000);
+  const auto pixels = [&](__m128i r4, __m128i g4, __m128i b4) {
+    return _mm_srli_epi32(_mm_or_si128(_mm_or_si128(_mm_and_si128(r4, red), _mm_and_si128(g4, green)),
+                                       _mm_and_si128(b4, blue)),
+                          kFixedShift);
+  };
+  const __m128i lo = pixels(r, g, b);
+  const __m128i hi = pixels(_mm_add_epi32(r, cr.four), _mm_add_epi32(g, cg.four),
+                            _mm_add_epi32(b, cb.four));
+  return _mm_or_si128(_mm_packs_epi32(lo, hi), set);
+}
+
+// `count` (1 .. 1024) shaded pixels of the run `c` into `out`, each with `set` added. Pixel
+// k depends on k alone, so a run of 8 or more goes eight at a time with its last group laid
+// over its last eight pixels; a shorter one is made in a group of its own and copied.
+inline void shadeRun(uint16_t* out, int32_t count, const ColourWalk& c, uint16_t set) {
+  const __m128i s = _mm_set1_epi16(static_cast<int16_t>(set));
+  const ChannelLanes cr(c.r, c.dr, count), cg(c.g, c.dg, count), cb(c.b, c.db, count);
+  if (count < 8) {
+    alignas(16) uint16_t group[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(group), shadeGroup(cr.lanes, cg.lanes, cb.lanes, cr, cg, cb, s));
+    for (int32_t k = 0; k < count; ++k) out[k] = group[k];
+    return;
+  }
+  __m128i r = cr.lanes, g = cg.lanes, b = cb.lanes;
+  const __m128i r8 = _mm_slli_epi32(cr.four, 1), g8 = _mm_slli_epi32(cg.four, 1),
+                b8 = _mm_slli_epi32(cb.four, 1);
+  for (int32_t i = 0; i + 8 < count; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), shadeGroup(r, g, b, cr, cg, cb, s));
+    r = _mm_add_epi32(r, r8);
+    g = _mm_add_epi32(g, g8);
+    b = _mm_add_epi32(b, b8);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 8),
+                   shadeGroup(cr.tail, cg.tail, cb.tail, cr, cg, cb, s));
+}
+
 // Fills rows firstRow()..lastRow() of the span table and empties them. The pixels of a
 // span run from its left crossing (clipped to the area) to one before its right crossing
 // (clipped to the area's right column), two at a time, the odd last one alone. A shaded
@@ -82,18 +142,10 @@ void fillUntextured(uint16_t flat, PixelMode mode) {
     const int32_t count = end - left + 1;  // area.left >= 0 and end <= 1023: at most 1024
     if constexpr (Gouraud) {
       // Opaque without a mask check: the colours go straight into the row.
-      uint16_t* out = direct ? row : colours;
-      const uint16_t set = direct ? mode.maskSet : 0;
-      uint32_t r = c.r, g = c.g, b = c.b;
-      for (int32_t k = 0; k < count; ++k) {
-        // The three channels' integer parts taken where they lie, then moved down at once.
-        const uint32_t packed = (r & 0x001F0000u) | (g & 0x03E00000u) | (b & 0x7C000000u);
-        out[k] = static_cast<uint16_t>((packed >> kFixedShift) | set);
-        r += c.dr;
-        g += c.dg;
-        b += c.db;
+      if (count > 0) {
+        shadeRun(direct ? row : colours, count, c, direct ? mode.maskSet : 0);
+        if (!direct) shadedPairRun<Semi, MaskCheck>(row, count, colours, mode);
       }
-      if (!direct) shadedPairRun<Semi, MaskCheck>(row, count, colours, mode);
     } else {
       flatPairRun<Semi, MaskCheck>(row, count, flat, mode);
     }

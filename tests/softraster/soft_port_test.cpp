@@ -94,6 +94,51 @@ TEST_F(SoftPort, GouraudQuadInterpolatesAcrossTheSpan) {
   EXPECT_EQ(px(608, 50), 0);
 }
 
+// One-row shaded spans of every width from 1 to 26 (shorter than a group of eight, one
+// group, groups and a part): pixel k of a span takes each channel's left value plus k steps
+// of (right - left) / width, truncated, whether it goes straight into VRAM, with the mask
+// bit, through a blend, or from a span clipped on the left.
+TEST_F(SoftPort, GouraudSpansOfEveryWidthTakeEachPixelsOwnColour) {
+  struct Case {
+    const char* what;
+    uint32_t command;
+    uint32_t texpage;  // E1
+    uint32_t maskSet;  // E6
+    int areaLeft;
+  };
+  const Case cases[] = {
+      {"opaque", 0x38000000, 0xE1000000, 0xE6000000, 512},
+      {"mask bit set", 0x38000000, 0xE1000000, 0xE6000001, 512},
+      {"mode 1 over black", 0x3A000000, 0xE1000020, 0xE6000000, 512},
+      {"clipped three pixels on the left", 0x38000000, 0xE1000000, 0xE6000000, 603},
+  };
+  const int left5[3] = {1, 31, 2}, right5[3] = {15, 2, 16};  // red, green, blue
+  for (const Case& c : cases) {
+    fill(590, 100, 40, 28, 0);
+    send({c.texpage, c.maskSet, 0xE3000000u | (100u << 10) | static_cast<uint32_t>(c.areaLeft)});
+    for (int w = 1; w <= 26; ++w) {
+      const int y = 100 + w;
+      send({c.command | 0x10F808, xy(600, y), 0x80107C, xy(600 + w, y), 0x10F808, xy(600, y + 1),
+            0x80107C, xy(600 + w, y + 1)});
+    }
+    send({0xE1000000, 0xE6000000, 0xE3000000});
+    for (int w = 1; w <= 26; ++w) {
+      const int y = 100 + w;
+      for (int k = -1; k <= w; ++k) {
+        uint16_t want = 0;
+        if (k >= 0 && k < w && 600 + k >= c.areaLeft) {
+          want = c.maskSet != 0xE6000000 ? 0x8000 : 0;
+          for (int ch = 0; ch < 3; ++ch) {
+            const int64_t step = ((int64_t{right5[ch]} - left5[ch]) << 16) / w;
+            want |= static_cast<uint16_t>(((int64_t{left5[ch]} << 16) + k * step) >> 16) << (5 * ch);
+          }
+        }
+        EXPECT_EQ(px(600 + k, y), want) << c.what << ", width " << w << ", pixel " << k;
+      }
+    }
+  }
+}
+
 // An upright shaded rectangle (vertices top-left, top-right, bottom-left, bottom-right)
 // against the same rectangle given in the other orders of its corners, drawn over the same
 // background: every pixel alike, opaque and blended, whole and clipped by the area on each
