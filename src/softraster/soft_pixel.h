@@ -336,25 +336,34 @@ inline void withMode(uint32_t semiMode, Body body) {
   }
 }
 
-// `count` pixels of one value. Nothing reads them, so stores may overlap: a run of 8 or
-// more goes eight at a time with a last group laid over its last eight pixels, a shorter
-// one in two (or one) 64-bit stores over its first and last four, the rest one by one.
+// `count` pixels of one value. Nothing reads them, so stores may overlap: a run of more
+// than 16 goes eight at a time with a last group laid over its last eight pixels. A shorter
+// one (the rows of small polygons, whose widths change from row to row) is written as two
+// groups of eight with the pixels past its end kept as they are, the same two stores for
+// every width so that no branch depends on it; only where those 16 pixels would run past
+// the end of VRAM does it go pixel by pixel.
 inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
-  if (count >= 8) {
-    const __m128i v = _mm_set1_epi16(static_cast<int16_t>(value));
+  const __m128i v = _mm_set1_epi16(static_cast<int16_t>(value));
+  if (count > 16) {
     for (int32_t i = 0; i + 8 < count; i += 8) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + count - 8), v);
     return;
   }
-  const uint64_t quad = value * 0x0001000100010001ull;
-  if (count >= 4) {
-    std::memcpy(row, &quad, sizeof quad);
-    std::memcpy(row + count - 4, &quad, sizeof quad);
+  if (vram.data() + kVramPixels - row < 16) [[unlikely]] {
+    for (int32_t k = 0; k < count; ++k) row[k] = value;
     return;
   }
-  for (int32_t k = 0; k < count; ++k) row[k] = value;
+  const __m128i n = _mm_set1_epi16(static_cast<int16_t>(count));
+  const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m128i first = _mm_cmplt_epi16(lanes, n);
+  const __m128i second = _mm_cmplt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16(8)), n);
+  auto* p0 = reinterpret_cast<__m128i*>(row);
+  auto* p1 = reinterpret_cast<__m128i*>(row + 8);
+  const __m128i old0 = _mm_loadu_si128(p0), old1 = _mm_loadu_si128(p1);
+  _mm_storeu_si128(p0, _mm_or_si128(_mm_and_si128(first, v), _mm_andnot_si128(first, old0)));
+  _mm_storeu_si128(p1, _mm_or_si128(_mm_and_si128(second, v), _mm_andnot_si128(second, old1)));
 }
 
 // A flat run in pairs with the odd last pixel alone.

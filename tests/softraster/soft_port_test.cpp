@@ -94,6 +94,44 @@ TEST_F(SoftPort, GouraudQuadInterpolatesAcrossTheSpan) {
   EXPECT_EQ(px(608, 50), 0);
 }
 
+// Flat spans of every width from 1 to 18 over a patterned background: each covers its own
+// pixels and leaves the ones past its end as they were. Tiles on the last row of VRAM (the
+// drawing area's bottom row, which polygons never draw), where 16 pixels from the start
+// would run past VRAM, still end at column 1023, and nothing past VRAM is read or written
+// (the native tests run under ASan).
+TEST_F(SoftPort, ShortFlatSpansLeaveThePixelsPastTheirEnd) {
+  const uint16_t back = rgb5(3, 5, 7);
+  const uint16_t colour = rgb5(31, 8, 0);
+  const auto pattern = [](int x, int y) { return rgb5(x % 32, y % 32, (x / 32) % 32); };
+  std::vector<uint32_t> load = {0xA0000000, xy(590, 140), xy(60, 20)};
+  for (int i = 0; i < 60 * 20; i += 2) {
+    load.push_back(pattern(590 + i % 60, 140 + i / 60) |
+                   uint32_t{pattern(591 + i % 60, 140 + i / 60)} << 16);
+  }
+  send(load);
+  for (int w = 1; w <= 18; ++w) {
+    const int y = 140 + w;
+    send({0x280040F8u, xy(600, y), xy(600 + w, y), xy(600, y + 1), xy(600 + w, y + 1)});
+  }
+  for (int w = 1; w <= 18; ++w) {
+    const int y = 140 + w;
+    for (int k = -1; k < 40; ++k) {
+      EXPECT_EQ(px(600 + k, y), k >= 0 && k < w ? colour : pattern(600 + k, y))
+          << "width " << w << ", pixel " << k;
+    }
+  }
+  fill(1000, 511, 24, 1, back);
+  for (const int x : {1012, 1013, 1020, 1023}) {
+    // A tile reaches VRAM when it covers the drawing area.
+    send({0xE3000000u | (511u << 10) | static_cast<uint32_t>(x), 0xE4000000u | (511u << 10) | 1023u,
+          0x600040F8, xy(x, 511), xy(1024 - x, 1), 0xE3000000u});
+    for (int k = 1000; k < 1024; ++k) {
+      EXPECT_EQ(px(k, 511), k >= x ? colour : back) << "from " << x << ", pixel " << k;
+    }
+    fill(1000, 511, 24, 1, back);
+  }
+}
+
 // One-row shaded spans of every width from 1 to 26 (shorter than a group of eight, one
 // group, groups and a part): pixel k of a span takes each channel's left value plus k steps
 // of (right - left) / width, truncated, whether it goes straight into VRAM, with the mask
