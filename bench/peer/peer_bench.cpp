@@ -275,38 +275,29 @@ std::vector<Scene> makeScenes() {
   }
   // Small triangles alone (as in a 3D scene drawn into a texture): the per-polygon and
   // per-row costs, which the 40 x 40 quads of the scenes above spread over many pixels.
-  {
-    Scene s{"flat triangles"};
-    Generator g(8);
-    for (int i = 0; i < kCount; ++i, ++s.primitives) {
-      const int cx = g.cx(), cy = g.cy();
-      s.words.insert(s.words.end(), {0x20000000 | g.semi() | g.colour(), g.near(cx, cy, 24),
-                                     g.near(cx, cy, 24), g.near(cx, cy, 24)});
-    }
+  const auto triangles = [&](const char* name, uint32_t seed, auto triangle) {
+    Scene s{name};
+    Generator g(seed);
+    for (int i = 0; i < kCount; ++i, ++s.primitives) triangle(g, s.words);
     scenes.push_back(s);
-  }
-  {
-    Scene s{"Gouraud triangles"};
-    Generator g(9);
-    for (int i = 0; i < kCount; ++i, ++s.primitives) {
-      const int cx = g.cx(), cy = g.cy();
-      s.words.insert(s.words.end(), {0x30000000 | g.semi() | g.colour(), g.near(cx, cy, 24),
-                                     g.colour(), g.near(cx, cy, 24), g.colour(), g.near(cx, cy, 24)});
-    }
-    scenes.push_back(s);
-  }
-  {
-    Scene s{"textured triangles"};
-    Generator g(10);
-    for (int i = 0; i < kCount; ++i, ++s.primitives) {
-      const int cx = g.cx() / 2, cy = g.cy();
-      const uint32_t raw = g.below(2) == 0 ? 0x01000000u : 0;
-      s.words.insert(s.words.end(), {0x24000000 | raw | g.semi() | g.colour(), g.near(cx, cy, 24),
-                                     g.uvWith(g.palette()), g.near(cx, cy, 24), g.uvWith(g.page()),
-                                     g.near(cx, cy, 24), g.uvWith(0)});
-    }
-    scenes.push_back(s);
-  }
+  };
+  triangles("flat triangles", 8, [](Generator& g, std::vector<uint32_t>& w) {
+    const int cx = g.cx(), cy = g.cy();
+    w.insert(w.end(), {0x20000000 | g.semi() | g.colour(), g.near(cx, cy, 24), g.near(cx, cy, 24),
+                       g.near(cx, cy, 24)});
+  });
+  triangles("Gouraud triangles", 9, [](Generator& g, std::vector<uint32_t>& w) {
+    const int cx = g.cx(), cy = g.cy();
+    w.insert(w.end(), {0x30000000 | g.semi() | g.colour(), g.near(cx, cy, 24), g.colour(),
+                       g.near(cx, cy, 24), g.colour(), g.near(cx, cy, 24)});
+  });
+  triangles("textured triangles", 10, [](Generator& g, std::vector<uint32_t>& w) {
+    const int cx = g.cx() / 2, cy = g.cy();
+    const uint32_t raw = g.below(2) == 0 ? 0x01000000u : 0;
+    w.insert(w.end(), {0x24000000 | raw | g.semi() | g.colour(), g.near(cx, cy, 24),
+                       g.uvWith(g.palette()), g.near(cx, cy, 24), g.uvWith(g.page()),
+                       g.near(cx, cy, 24), g.uvWith(0)});
+  });
   return scenes;
 }
 
