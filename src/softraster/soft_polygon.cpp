@@ -62,11 +62,13 @@ struct ChannelLanes {
   ChannelLanes(uint32_t start, uint32_t step, int32_t count) {
     const __m128i s = _mm_set1_epi32(static_cast<int32_t>(step));
     // 0, step, 2 step, 3 step.
-    const __m128i k = _mm_add_epi32(_mm_and_si128(s, _mm_set_epi32(-1, 0, -1, 0)),
-                                    _mm_and_si128(_mm_add_epi32(s, s), _mm_set_epi32(-1, -1, 0, 0)));
+    const __m128i odd = _mm_set_epi32(-1, 0, -1, 0), high = _mm_set_epi32(-1, -1, 0, 0);
+    const __m128i k =
+        _mm_add_epi32(_mm_and_si128(s, odd), _mm_and_si128(_mm_add_epi32(s, s), high));
     lanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(start)), k);
     four = _mm_slli_epi32(s, 2);
-    tail = _mm_add_epi32(lanes, _mm_set1_epi32(static_cast<int32_t>(step * static_cast<uint32_t>(count - 8))));
+    const uint32_t toTail = step * static_cast<uint32_t>(count - 8);
+    tail = _mm_add_epi32(lanes, _mm_set1_epi32(static_cast<int32_t>(toTail)));
   }
 };
 
@@ -78,9 +80,8 @@ inline __m128i shadeGroup(__m128i r, __m128i g, __m128i b, const ChannelLanes& c
   const __m128i red = _mm_set1_epi32(0x001F0000), green = _mm_set1_epi32(0x03E00000),
                 blue = _mm_set1_epi32(0x7C000000);
   const auto pixels = [&](__m128i r4, __m128i g4, __m128i b4) {
-    return _mm_srli_epi32(_mm_or_si128(_mm_or_si128(_mm_and_si128(r4, red), _mm_and_si128(g4, green)),
-                                       _mm_and_si128(b4, blue)),
-                          kFixedShift);
+    const __m128i rg = _mm_or_si128(_mm_and_si128(r4, red), _mm_and_si128(g4, green));
+    return _mm_srli_epi32(_mm_or_si128(rg, _mm_and_si128(b4, blue)), kFixedShift);
   };
   const __m128i lo = pixels(r, g, b);
   const __m128i hi = pixels(_mm_add_epi32(r, cr.four), _mm_add_epi32(g, cg.four),
@@ -88,16 +89,31 @@ inline __m128i shadeGroup(__m128i r, __m128i g, __m128i b, const ChannelLanes& c
   return _mm_or_si128(_mm_packs_epi32(lo, hi), set);
 }
 
-// `count` (1 .. 1024) shaded pixels of the run `c` into `out`, each with `set` added. Pixel
-// k depends on k alone, so a run of 8 or more goes eight at a time with its last group laid
-// over its last eight pixels; a shorter one is made in a group of its own and copied.
+// `count` (1 .. 1024) shaded pixels of the run `c` into `out`, each with `set` added: a
+// VRAM row (`ToVram`) or a scratch row with room for eight more. Pixel k depends on k
+// alone, so a run of 8 or more goes eight at a time with its last group laid over its last
+// eight pixels. A shorter one is one group: whole into the scratch row, into VRAM with the
+// pixels past the run kept as they are (no branch on its width), or copied pixel by pixel
+// where eight pixels would pass the end of VRAM.
+template <bool ToVram>
 inline void shadeRun(uint16_t* out, int32_t count, const ColourWalk& c, uint16_t set) {
   const __m128i s = _mm_set1_epi16(static_cast<int16_t>(set));
   const ChannelLanes cr(c.r, c.dr, count), cg(c.g, c.dg, count), cb(c.b, c.db, count);
   if (count < 8) {
-    alignas(16) uint16_t group[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(group), shadeGroup(cr.lanes, cg.lanes, cb.lanes, cr, cg, cb, s));
-    for (int32_t k = 0; k < count; ++k) out[k] = group[k];
+    const __m128i group = shadeGroup(cr.lanes, cg.lanes, cb.lanes, cr, cg, cb, s);
+    auto* p = reinterpret_cast<__m128i*>(out);
+    if (!ToVram) {
+      _mm_storeu_si128(p, group);
+    } else if (vram.data() + kVramPixels - out >= 8) [[likely]] {
+      const __m128i in = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
+                                         _mm_set1_epi16(static_cast<int16_t>(count)));
+      _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(in, group),
+                                       _mm_andnot_si128(in, _mm_loadu_si128(p))));
+    } else {
+      alignas(16) uint16_t pixels[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(pixels), group);
+      for (int32_t k = 0; k < count; ++k) out[k] = pixels[k];
+    }
     return;
   }
   __m128i r = cr.lanes, g = cg.lanes, b = cb.lanes;
@@ -121,7 +137,7 @@ template <bool Gouraud, bool Semi, bool MaskCheck>
 void fillUntextured(uint16_t flat, PixelMode mode) {
   const SoftArea& area = softRaster.area;
   const int32_t last = lastRow();
-  uint16_t colours[kVramWidth + 1];
+  uint16_t colours[kVramWidth + 8];  // room for a whole group past the last pixel
   const bool direct = !Semi && !MaskCheck && pairMaskMatches(mode);
   for (int32_t y = firstRow(); y <= last; ++y) {
     SpanRow& span = spanTable.rows[y];
@@ -143,7 +159,11 @@ void fillUntextured(uint16_t flat, PixelMode mode) {
     if constexpr (Gouraud) {
       // Opaque without a mask check: the colours go straight into the row.
       if (count > 0) {
-        shadeRun(direct ? row : colours, count, c, direct ? mode.maskSet : 0);
+        if (direct) {
+          shadeRun<true>(row, count, c, mode.maskSet);
+        } else {
+          shadeRun<false>(colours, count, c, 0);
+        }
         if (!direct) shadedPairRun<Semi, MaskCheck>(row, count, colours, mode);
       }
     } else {
