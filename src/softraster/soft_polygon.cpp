@@ -190,14 +190,86 @@ void fill(bool gouraud, uint16_t flat) {
   endPolygon();
 }
 
+// One edge of a flat triangle as walkEdge walks it: x in 16.16 from the end with the
+// smaller y, the slope from the end with the smaller x to the other, over the edge's rows
+// within the area (first .. last), x already at row `first`.
+struct FlatEdge {
+  uint32_t x = 0;
+  uint32_t step = 0;
+  int32_t first = 0;
+  int32_t last = 0;
+
+  FlatEdge(const EdgeEnd& e0, const EdgeEnd& e1, const SoftArea& area) {
+    const bool swap = e1.x < e0.x;
+    const EdgeEnd& a = swap ? e1 : e0;
+    const EdgeEnd& b = swap ? e0 : e1;
+    int64_t dy = static_cast<int64_t>(b.y) - a.y;
+    if (dy == 0) dy = 1;
+    const EdgeEnd& top = a.y <= b.y ? a : b;
+    const EdgeEnd& bottom = a.y <= b.y ? b : a;
+    // Slope: ((b - a) << 16) / dy, truncated toward zero.
+    step = static_cast<uint32_t>((static_cast<int64_t>(b.x) - a.x) * (int64_t{1} << kFixedShift) /
+                                 dy);
+    first = std::max(top.y, area.top);
+    last = std::min(bottom.y, area.bottom);
+    x = static_cast<uint32_t>(toFixed(top.x)) + step * static_cast<uint32_t>(first - top.y);
+  }
+  // Widens [left, right] by the edge's crossing of row y, if it crosses it, and steps on.
+  void cross(int32_t y, int32_t& left, int32_t& right) {
+    if (y < first || y > last) return;
+    const int32_t xi = static_cast<int16_t>(fixedInt(x));
+    left = std::min(left, xi);
+    right = std::max(right, xi);
+    x += step;
+  }
+};
+
+// A flat triangle's rows: each row's crossings are those the three edge walks would record
+// in the span table (the leftmost and the rightmost; a flat span carries nothing else, so
+// the order of the edges does not matter), taken as the row is filled instead, with the
+// table left empty.
+template <bool Semi, bool MaskCheck>
+void fillFlatTriangle(const EdgeEnd (&e)[3], uint16_t flat, PixelMode mode) {
+  const SoftArea& area = softRaster.area;
+  FlatEdge e01(e[0], e[1], area), e02(e[0], e[2], area), e21(e[2], e[1], area);
+  // The row range the walks leave: from the top vertex (or the area's top) to the bottom
+  // vertex (or the area's bottom), the last of them not drawn.
+  const int32_t top = std::max(std::min({e[0].y, e[1].y, e[2].y}), area.top);
+  const int32_t bottom = std::min(std::max({e[0].y, e[1].y, e[2].y}), area.bottom);
+  softRaster.spanTop = static_cast<int16_t>(top);
+  softRaster.spanBottom = static_cast<int16_t>(bottom);
+  const int32_t last = lastRow();
+  for (int32_t y = top; y <= last; ++y) {
+    int32_t left = kEmptyLeft, right = kEmptyRight;
+    e01.cross(y, left, right);
+    e02.cross(y, left, right);
+    e21.cross(y, left, right);
+    left = std::max(left, area.left);
+    const int32_t end = std::min(right - 1, area.right);
+    if (end < left) continue;
+    flatPairRun<Semi, MaskCheck>(&vram[static_cast<size_t>(y) * kVramWidth + left], end - left + 1,
+                                 flat, mode);
+  }
+}
+
+using FlatTriangleFill = void (*)(const EdgeEnd (&)[3], uint16_t, PixelMode);
+// [semi][mask check]
+constexpr std::array<FlatTriangleFill, 4> flatTriangleFills = {
+    fillFlatTriangle<false, false>, fillFlatTriangle<false, true>, fillFlatTriangle<true, false>,
+    fillFlatTriangle<true, true>};
+
 // Triangle edges 0->1, 0->2, 2->1.
 void triangle(const EdgeEnd (&e)[3], bool gouraud, uint16_t flat) {
   if (!beginPolygon(e, 3)) return;
-  const auto walk = gouraud ? walkEdgeShaded : walkEdge;
-  walk(e[0], e[1]);
-  walk(e[0], e[2]);
-  walk(e[2], e[1]);
-  fill(gouraud, flat);
+  if (!gouraud) {
+    const unsigned variant = (renderState.primSemi ? 2u : 0u) | (drawEnv.maskCheck ? 1u : 0u);
+    flatTriangleFills[variant](e, flat, currentPixelMode());
+    return;
+  }
+  walkEdgeShaded(e[0], e[1]);
+  walkEdgeShaded(e[0], e[2]);
+  walkEdgeShaded(e[2], e[1]);
+  fill(true, flat);
 }
 
 // One colour channel walked down a side of an upright rectangle from `from` to `to` over

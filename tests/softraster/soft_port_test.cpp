@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +93,47 @@ TEST_F(SoftPort, GouraudQuadInterpolatesAcrossTheSpan) {
   const int reds[] = {0, 3, 7, 11, 15, 19, 23, 27};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(px(600 + i, 50), reds[i]) << i;
   EXPECT_EQ(px(608, 50), 0);
+}
+
+// A flat triangle draws exactly what a shaded triangle with the same colour at every vertex
+// draws, which goes through the span table: seeded triangles, many clipped by a small
+// drawing area and some with a horizontal edge, opaque and in each blend mode, with and
+// without the mask check, over a background with random mask bits.
+TEST_F(SoftPort, FlatTrianglesDrawAsShadedOnesOfOneColour) {
+  std::mt19937 rng(13);
+  const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  std::vector<uint32_t> background = {0xA0000000, xy(560, 60), xy(180, 180)};
+  for (int i = 0; i < 180 * 180 / 2; ++i) background.push_back(rng() & 0x80FF80FF);
+  const auto window = [] {
+    std::vector<uint16_t> w;
+    for (int y = 60; y < 240; ++y)
+      for (int x = 560; x < 740; ++x) w.push_back(px(x, y));
+    return w;
+  };
+  send({0xE3000000u | (100u << 10) | 600u, 0xE4000000u | (200u << 10) | 700u});
+  for (int i = 0; i < 400; ++i) {
+    const uint32_t semiBit = below(2) == 0 ? 0x02000000u : 0;
+    const uint32_t texpage = 0xE1000000u | (static_cast<uint32_t>(below(4)) << 5);
+    const uint32_t maskBits = 0xE6000000u | static_cast<uint32_t>(below(4));
+    const uint32_t colour = rng() & 0xFFFFFF;
+    uint32_t v[3];
+    for (uint32_t& p : v) p = xy(570 + below(160), 70 + below(160));
+    if (below(4) == 0) v[1] = (v[1] & 0xFFFF) | (v[below(2) == 0 ? 0 : 2] & 0xFFFF0000u);
+    SCOPED_TRACE(testing::Message() << "triangle " << i);
+    send(background);
+    send({texpage, maskBits, 0x20000000u | semiBit | colour, v[0], v[1], v[2]});
+    const std::vector<uint16_t> flat = window();
+    send(background);
+    send({texpage, maskBits, 0x30000000u | semiBit | colour, v[0], colour, v[1], colour, v[2]});
+    const std::vector<uint16_t> shaded = window();
+    const auto [a, b] = std::mismatch(flat.begin(), flat.end(), shaded.begin());
+    if (a != flat.end()) {
+      const auto at = a - flat.begin();
+      ADD_FAILURE() << "pixel (" << 560 + at % 180 << ", " << 60 + at / 180 << "): flat " << *a
+                    << ", shaded " << *b;
+    }
+  }
+  send({0xE1000000u, 0xE6000000u, 0xE3000000u, 0xE4000000u | (511u << 10) | 1023u});
 }
 
 // Flat spans of every width from 1 to 18 over a patterned background: each covers its own
