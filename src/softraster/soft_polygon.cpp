@@ -200,19 +200,11 @@ struct FlatEdge {
   int32_t last = 0;
 
   FlatEdge(const EdgeEnd& e0, const EdgeEnd& e1, const SoftArea& area) {
-    const bool swap = e1.x < e0.x;
-    const EdgeEnd& a = swap ? e1 : e0;
-    const EdgeEnd& b = swap ? e0 : e1;
-    int64_t dy = static_cast<int64_t>(b.y) - a.y;
-    if (dy == 0) dy = 1;
-    const EdgeEnd& top = a.y <= b.y ? a : b;
-    const EdgeEnd& bottom = a.y <= b.y ? b : a;
-    // Slope: ((b - a) << 16) / dy, truncated toward zero.
-    step = static_cast<uint32_t>((static_cast<int64_t>(b.x) - a.x) * (int64_t{1} << kFixedShift) /
-                                 dy);
-    first = std::max(top.y, area.top);
-    last = std::min(bottom.y, area.bottom);
-    x = static_cast<uint32_t>(toFixed(top.x)) + step * static_cast<uint32_t>(first - top.y);
+    const EdgeOrder o = orderEdge(e0, e1);
+    step = edgeSlope(o.a.x, o.b.x, o.dy);
+    first = std::max(o.top.y, area.top);
+    last = std::min(o.bottom.y, area.bottom);
+    x = static_cast<uint32_t>(toFixed(o.top.x)) + step * static_cast<uint32_t>(first - o.top.y);
   }
   // Widens [left, right] by the edge's crossing of row y, if it crosses it, and steps on.
   void cross(int32_t y, int32_t& left, int32_t& right) {

@@ -76,10 +76,9 @@ struct Walker {
   uint32_t value = 0;
   uint32_t step = 0;
 
-  // Slope: ((b - a) << 16) / dy, truncated toward zero (C++ division does).
   void start(int32_t from, int32_t a, int32_t b, int64_t dy) {
     value = static_cast<uint32_t>(toFixed(from));
-    step = static_cast<uint32_t>((static_cast<int64_t>(b) - a) * (int64_t{1} << kFixedShift) / dy);
+    step = edgeSlope(a, b, dy);
   }
   void advance(uint32_t steps) { value += step * steps; }
   void next() { value += step; }
@@ -88,15 +87,9 @@ struct Walker {
 
 template <unsigned Attrs>
 void walkEdgeWith(const EdgeEnd& e0, const EdgeEnd& e1) {
-  // a: the end with the smaller x (the first end when the x are equal).
-  const bool swap = e1.x < e0.x;
-  const EdgeEnd& a = swap ? e1 : e0;
-  const EdgeEnd& b = swap ? e0 : e1;
-  int64_t dy = static_cast<int64_t>(b.y) - a.y;
-  if (dy == 0) dy = 1;
-  // The walk runs down from the end with the smaller y; the slopes are the same either way.
-  const EdgeEnd& top = a.y <= b.y ? a : b;
-  const EdgeEnd& bottom = a.y <= b.y ? b : a;
+  const EdgeOrder o = orderEdge(e0, e1);
+  const EdgeEnd &a = o.a, &b = o.b, &top = o.top, &bottom = o.bottom;
+  const int64_t dy = o.dy;
 
   SoftRasterState& s = softRaster;
   int32_t spanBottom = std::max<int32_t>(s.spanBottom, bottom.y);

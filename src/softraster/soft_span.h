@@ -92,6 +92,33 @@ struct EdgeEnd {
   int32_t b = 0;
 };
 
+// An edge's ends as the edge walks take them: `a` the end with the smaller x (the first end
+// when the x are equal) and `b` the other, over which the slopes are taken, with dy =
+// b.y - a.y (1 for a horizontal edge); the walk runs down from `top`, the end with the
+// smaller y, to `bottom` (the slopes are the same either way).
+struct EdgeOrder {
+  const EdgeEnd& a;
+  const EdgeEnd& b;
+  int64_t dy;
+  const EdgeEnd& top;
+  const EdgeEnd& bottom;
+};
+inline EdgeOrder orderEdge(const EdgeEnd& e0, const EdgeEnd& e1) {
+  const bool swap = e1.x < e0.x;
+  const EdgeEnd& a = swap ? e1 : e0;
+  const EdgeEnd& b = swap ? e0 : e1;
+  const int64_t dy = b.y == a.y ? 1 : static_cast<int64_t>(b.y) - a.y;
+  const bool down = a.y <= b.y;
+  return {a, b, dy, down ? a : b, down ? b : a};
+}
+
+// An attribute's slope down an edge: ((to - from) << 16) / dy, truncated toward zero (C++
+// division does), in 32 bits that wrap.
+inline uint32_t edgeSlope(int32_t from, int32_t to, int64_t dy) {
+  return static_cast<uint32_t>((static_cast<int64_t>(to) - from) * (int64_t{1} << kFixedShift) /
+                               dy);
+}
+
 // The bounds of a polygon's vertices: position, u and v.
 struct VertexBounds {
   int32_t xmin, xmax, ymin, ymax, umin, umax, vmin, vmax;
