@@ -336,12 +336,27 @@ inline void withMode(uint32_t semiMode, Body body) {
   }
 }
 
-// `count` pixels of one value. Nothing reads them, so stores may overlap: a run of more
-// than 16 goes eight at a time with a last group laid over its last eight pixels. A shorter
-// one (the rows of small polygons, whose widths change from row to row) is written as two
-// groups of eight with the pixels past its end kept as they are, the same two stores for
-// every width so that no branch depends on it; only where those 16 pixels would run past
-// the end of VRAM does it go pixel by pixel.
+// Lane masks of eight pixels from pixel `first` of a run of `count`: all ones in the lanes
+// of pixels inside the run.
+inline __m128i lanesInRun(int32_t count, int16_t first) {
+  const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm_cmplt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16(first)),
+                         _mm_set1_epi16(static_cast<int16_t>(count)));
+}
+
+// Stores eight pixels at `p`: `v` in the lanes of `in`, the pixels already there in the
+// others.
+inline void storeInRun(uint16_t* p, __m128i in, __m128i v) {
+  auto* q = reinterpret_cast<__m128i*>(p);
+  _mm_storeu_si128(q, _mm_or_si128(_mm_and_si128(in, v), _mm_andnot_si128(in, _mm_loadu_si128(q))));
+}
+
+// `count` pixels of one value. Their old values are not used, so stores may overlap: a run
+// of more than 16 goes eight at a time with a last group laid over its last eight pixels. A
+// shorter one (the rows of small polygons, whose widths change from row to row) is written
+// as two groups of eight with the pixels past its end kept as they are, the same two stores
+// for every width so that no branch depends on it; only where those 16 pixels would run
+// past the end of VRAM does it go pixel by pixel.
 inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
   const __m128i v = _mm_set1_epi16(static_cast<int16_t>(value));
   if (count > 16) {
@@ -355,15 +370,8 @@ inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
     for (int32_t k = 0; k < count; ++k) row[k] = value;
     return;
   }
-  const __m128i n = _mm_set1_epi16(static_cast<int16_t>(count));
-  const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m128i first = _mm_cmplt_epi16(lanes, n);
-  const __m128i second = _mm_cmplt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16(8)), n);
-  auto* p0 = reinterpret_cast<__m128i*>(row);
-  auto* p1 = reinterpret_cast<__m128i*>(row + 8);
-  const __m128i old0 = _mm_loadu_si128(p0), old1 = _mm_loadu_si128(p1);
-  _mm_storeu_si128(p0, _mm_or_si128(_mm_and_si128(first, v), _mm_andnot_si128(first, old0)));
-  _mm_storeu_si128(p1, _mm_or_si128(_mm_and_si128(second, v), _mm_andnot_si128(second, old1)));
+  storeInRun(row, lanesInRun(count, 0), v);
+  storeInRun(row + 8, lanesInRun(count, 8), v);
 }
 
 // A flat run in pairs with the odd last pixel alone.

@@ -94,21 +94,18 @@ inline __m128i shadeGroup(__m128i r, __m128i g, __m128i b, const ChannelLanes& c
 // alone, so a run of 8 or more goes eight at a time with its last group laid over its last
 // eight pixels. A shorter one is one group: whole into the scratch row, into VRAM with the
 // pixels past the run kept as they are (no branch on its width), or copied pixel by pixel
-// where eight pixels would pass the end of VRAM.
+// where eight pixels would pass the end of VRAM (a guard only: polygons never draw the
+// area's bottom row, so their rows end at row 510).
 template <bool ToVram>
 inline void shadeRun(uint16_t* out, int32_t count, const ColourWalk& c, uint16_t set) {
   const __m128i s = _mm_set1_epi16(static_cast<int16_t>(set));
   const ChannelLanes cr(c.r, c.dr, count), cg(c.g, c.dg, count), cb(c.b, c.db, count);
   if (count < 8) {
     const __m128i group = shadeGroup(cr.lanes, cg.lanes, cb.lanes, cr, cg, cb, s);
-    auto* p = reinterpret_cast<__m128i*>(out);
     if (!ToVram) {
-      _mm_storeu_si128(p, group);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), group);
     } else if (vram.data() + kVramPixels - out >= 8) [[likely]] {
-      const __m128i in = _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7),
-                                         _mm_set1_epi16(static_cast<int16_t>(count)));
-      _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(in, group),
-                                       _mm_andnot_si128(in, _mm_loadu_si128(p))));
+      storeInRun(out, lanesInRun(count, 0), group);
     } else {
       alignas(16) uint16_t pixels[8];
       _mm_store_si128(reinterpret_cast<__m128i*>(pixels), group);
@@ -158,13 +155,11 @@ void fillUntextured(uint16_t flat, PixelMode mode) {
     const int32_t count = end - left + 1;  // area.left >= 0 and end <= 1023: at most 1024
     if constexpr (Gouraud) {
       // Opaque without a mask check: the colours go straight into the row.
-      if (count > 0) {
-        if (direct) {
-          shadeRun<true>(row, count, c, mode.maskSet);
-        } else {
-          shadeRun<false>(colours, count, c, 0);
-        }
-        if (!direct) shadedPairRun<Semi, MaskCheck>(row, count, colours, mode);
+      if (count > 0 && direct) {
+        shadeRun<true>(row, count, c, mode.maskSet);
+      } else if (count > 0) {
+        shadeRun<false>(colours, count, c, 0);
+        shadedPairRun<Semi, MaskCheck>(row, count, colours, mode);
       }
     } else {
       flatPairRun<Semi, MaskCheck>(row, count, flat, mode);
