@@ -142,8 +142,8 @@ void fillUntextured(uint16_t flat, PixelMode mode) {
     const int32_t right = span.rightX;
     ColourWalk c;
     if constexpr (Gouraud) {
-      int32_t width = right - left;
-      if (width == 0) width = 1;
+      // 0 on a row of one crossing; below 0 only on an empty row, which draws nothing.
+      const int32_t width = std::max(right - left, 1);
       c.start(span, width);
     }
     if (left < area.left) {

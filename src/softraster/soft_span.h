@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "gpu/gpu_state.h"
 
@@ -23,14 +22,12 @@ constexpr int32_t toFixed(int32_t value) {
 // The integer part (arithmetic shift: floor for negative values).
 constexpr int32_t fixedInt(uint32_t value) { return static_cast<int32_t>(value) >> kFixedShift; }
 
-// Per-pixel step of a span attribute: (right - left) / width, truncated toward zero, in 32
-// bits that wrap. Spans of real commands divide in 32 bits; the wide form only serves values
-// no command produces.
+// Per-pixel step of a span attribute: (right - left) / width, truncated toward zero, for a
+// width of at least 1. The attributes of real commands (5- and 8-bit channels, 8-bit texture
+// coordinates, in 16.16) differ by less than 2^24, so the difference is exact in 32 bits;
+// anything else wraps there, and stays defined.
 inline uint32_t rowStep(int32_t left, int32_t right, int32_t width) {
-  const int64_t d = static_cast<int64_t>(right) - left;
-  if (d >= std::numeric_limits<int32_t>::min() && d <= std::numeric_limits<int32_t>::max() && width != -1) {
-    return static_cast<uint32_t>(static_cast<int32_t>(d) / width);
-  }
+  const auto d = static_cast<int32_t>(static_cast<uint32_t>(right) - static_cast<uint32_t>(left));
   return static_cast<uint32_t>(d / width);
 }
 

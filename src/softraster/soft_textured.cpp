@@ -60,8 +60,8 @@ template <bool Gouraud>
 TexWalk spanStart(const SpanRow& span, const SoftArea& area, int32_t& x, int32_t& end) {
   int32_t left = span.leftX;
   const int32_t right = span.rightX;
-  int32_t width = right - left;
-  if (width == 0) width = 1;
+  // 0 on a row of one crossing; below 0 only on an empty row, which draws nothing.
+  const int32_t width = std::max(right - left, 1);
   TexWalk t;
   t.u = static_cast<uint32_t>(span.uLeft);
   t.v = static_cast<uint32_t>(span.vLeft);
