@@ -55,28 +55,45 @@ struct ColourWalk {
   }
 };
 
-// One channel of a shaded run in SSE2 lanes: pixels 0 .. 3 (`lanes`), the step over four
-// pixels, and pixels count - 8 .. count - 5 for the last group (`tail`).
-struct ChannelLanes {
-  __m128i lanes, four, tail;
-  ChannelLanes(uint32_t start, uint32_t step, int32_t count) {
-    const __m128i s = _mm_set1_epi32(static_cast<int32_t>(step));
-    // 0, step, 2 step, 3 step.
-    const __m128i odd = _mm_set_epi32(-1, 0, -1, 0), high = _mm_set_epi32(-1, -1, 0, 0);
-    const __m128i k =
-        _mm_add_epi32(_mm_and_si128(s, odd), _mm_and_si128(_mm_add_epi32(s, s), high));
-    lanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(start)), k);
-    four = _mm_slli_epi32(s, 2);
-    const uint32_t toTail = step * static_cast<uint32_t>(count - 8);
-    tail = _mm_add_epi32(lanes, _mm_set1_epi32(static_cast<int32_t>(toTail)));
-  }
+// The three channels of a shaded run in SSE2 lanes: pixels 0 .. 3 of each (`r`, `g`, `b`)
+// and each channel's step over four pixels.
+struct RunLanes {
+  __m128i r, g, b, r4, g4, b4;
 };
+
+// One channel: start, start + step, start + 2 step, start + 3 step.
+inline __m128i channelLanes(uint32_t start, uint32_t step) {
+  const __m128i s = _mm_set1_epi32(static_cast<int32_t>(step));
+  const __m128i odd = _mm_set_epi32(-1, 0, -1, 0), high = _mm_set_epi32(-1, -1, 0, 0);
+  const __m128i k = _mm_add_epi32(_mm_and_si128(s, odd), _mm_and_si128(_mm_add_epi32(s, s), high));
+  return _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(start)), k);
+}
+
+inline RunLanes runLanes(const ColourWalk& c) {
+  const auto four = [](uint32_t step) { return _mm_set1_epi32(static_cast<int32_t>(step << 2)); };
+  return {channelLanes(c.r, c.dr), channelLanes(c.g, c.dg), channelLanes(c.b, c.db),
+          four(c.dr),            four(c.dg),            four(c.db)};
+}
+
+// The same from the run's start and steps in lanes 1-3 (red, green << 5, blue << 10) of
+// two vectors: pixels 0 .. 3 as lanes of four vectors, turned so that each channel's four
+// pixels share one.
+inline RunLanes runLanes(__m128i start, __m128i step) {
+  const __m128i p1 = _mm_add_epi32(start, step), p2 = _mm_add_epi32(p1, step),
+                p3 = _mm_add_epi32(p2, step);
+  const __m128i low01 = _mm_unpacklo_epi32(start, p1), low23 = _mm_unpacklo_epi32(p2, p3);
+  const __m128i high01 = _mm_unpackhi_epi32(start, p1), high23 = _mm_unpackhi_epi32(p2, p3);
+  const __m128i four = _mm_slli_epi32(step, 2);
+  return {_mm_unpackhi_epi64(low01, low23),   _mm_unpacklo_epi64(high01, high23),
+          _mm_unpackhi_epi64(high01, high23), _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 1, 1)),
+          _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2)),
+          _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 3))};
+}
 
 // Eight shaded pixels from the lanes of their first four: each channel's integer part taken
 // where it lies and moved down, at most 0x7FFF per lane, so the signed pack keeps every
 // value.
-inline __m128i shadeGroup(__m128i r, __m128i g, __m128i b, const ChannelLanes& cr,
-                          const ChannelLanes& cg, const ChannelLanes& cb, __m128i set) {
+inline __m128i shadeGroup(__m128i r, __m128i g, __m128i b, const RunLanes& l, __m128i set) {
   const __m128i red = _mm_set1_epi32(0x001F0000), green = _mm_set1_epi32(0x03E00000),
                 blue = _mm_set1_epi32(0x7C000000);
   const auto pixels = [&](__m128i r4, __m128i g4, __m128i b4) {
@@ -84,24 +101,23 @@ inline __m128i shadeGroup(__m128i r, __m128i g, __m128i b, const ChannelLanes& c
     return _mm_srli_epi32(_mm_or_si128(rg, _mm_and_si128(b4, blue)), kFixedShift);
   };
   const __m128i lo = pixels(r, g, b);
-  const __m128i hi = pixels(_mm_add_epi32(r, cr.four), _mm_add_epi32(g, cg.four),
-                            _mm_add_epi32(b, cb.four));
+  const __m128i hi = pixels(_mm_add_epi32(r, l.r4), _mm_add_epi32(g, l.g4), _mm_add_epi32(b, l.b4));
   return _mm_or_si128(_mm_packs_epi32(lo, hi), set);
 }
 
-// `count` (1 .. 1024) shaded pixels of the run `c` into `out`, each with `set` added: a
-// VRAM row (`ToVram`) or a scratch row with room for eight more. Pixel k depends on k
-// alone, so a run of 8 or more goes eight at a time with its last group laid over its last
-// eight pixels. A shorter one is one group: whole into the scratch row, into VRAM with the
-// pixels past the run kept as they are (no branch on its width), or copied pixel by pixel
-// where eight pixels would pass the end of VRAM (a guard only: polygons never draw the
-// area's bottom row, so their rows end at row 510).
+// `count` (1 .. 1024) shaded pixels of the run in `l` (whose steps `c` holds) into `out`,
+// each with `set` added: a VRAM row (`ToVram`) or a scratch row with room for eight more.
+// Pixel k depends on k alone, so a run of 8 or more goes eight at a time with its last group
+// laid over its last eight pixels. A shorter one is one group: whole into the scratch row,
+// into VRAM with the pixels past the run kept as they are (no branch on its width), or
+// copied pixel by pixel where eight pixels would pass the end of VRAM (a guard only:
+// polygons never draw the area's bottom row, so their rows end at row 510).
 template <bool ToVram>
-inline void shadeRun(uint16_t* out, int32_t count, const ColourWalk& c, uint16_t set) {
+inline void shadeRun(uint16_t* out, int32_t count, const RunLanes& l, const ColourWalk& c,
+                     uint16_t set) {
   const __m128i s = _mm_set1_epi16(static_cast<int16_t>(set));
-  const ChannelLanes cr(c.r, c.dr, count), cg(c.g, c.dg, count), cb(c.b, c.db, count);
   if (count < 8) {
-    const __m128i group = shadeGroup(cr.lanes, cg.lanes, cb.lanes, cr, cg, cb, s);
+    const __m128i group = shadeGroup(l.r, l.g, l.b, l, s);
     if (!ToVram) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), group);
     } else if (vram.data() + kVramPixels - out >= 8) [[likely]] {
@@ -113,17 +129,36 @@ inline void shadeRun(uint16_t* out, int32_t count, const ColourWalk& c, uint16_t
     }
     return;
   }
-  __m128i r = cr.lanes, g = cg.lanes, b = cb.lanes;
-  const __m128i r8 = _mm_slli_epi32(cr.four, 1), g8 = _mm_slli_epi32(cg.four, 1),
-                b8 = _mm_slli_epi32(cb.four, 1);
+  __m128i r = l.r, g = l.g, b = l.b;
+  const __m128i r8 = _mm_slli_epi32(l.r4, 1), g8 = _mm_slli_epi32(l.g4, 1),
+                b8 = _mm_slli_epi32(l.b4, 1);
   for (int32_t i = 0; i + 8 < count; i += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), shadeGroup(r, g, b, cr, cg, cb, s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), shadeGroup(r, g, b, l, s));
     r = _mm_add_epi32(r, r8);
     g = _mm_add_epi32(g, g8);
     b = _mm_add_epi32(b, b8);
   }
+  // Pixels count - 8 .. count - 5.
+  const auto n = static_cast<uint32_t>(count - 8);
+  const auto tail = [n](__m128i lanes, uint32_t step) {
+    return _mm_add_epi32(lanes, _mm_set1_epi32(static_cast<int32_t>(step * n)));
+  };
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 8),
-                   shadeGroup(cr.tail, cg.tail, cb.tail, cr, cg, cb, s));
+                   shadeGroup(tail(l.r, c.dr), tail(l.g, c.dg), tail(l.b, c.db), l, s));
+}
+
+// A shaded run of `count` pixels at `row`: straight into the row (`direct`: opaque, no mask
+// check, the mask bits of a pair as those of its pixels) or made in `colours` first and
+// written in pairs.
+template <bool Semi, bool MaskCheck>
+inline void shadedRun(uint16_t* row, int32_t count, const RunLanes& l, const ColourWalk& c,
+                      bool direct, uint16_t* colours, const PixelMode& mode) {
+  if (direct) {
+    shadeRun<true>(row, count, l, c, mode.maskSet);
+  } else {
+    shadeRun<false>(colours, count, l, c, 0);
+    shadedPairRun<Semi, MaskCheck>(row, count, colours, mode);
+  }
 }
 
 // Fills rows firstRow()..lastRow() of the span table and empties them. The pixels of a
@@ -154,13 +189,7 @@ void fillUntextured(uint16_t flat, PixelMode mode) {
     uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth + left];
     const int32_t count = end - left + 1;  // area.left >= 0 and end <= 1023: at most 1024
     if constexpr (Gouraud) {
-      // Opaque without a mask check: the colours go straight into the row.
-      if (count > 0 && direct) {
-        shadeRun<true>(row, count, c, mode.maskSet);
-      } else if (count > 0) {
-        shadeRun<false>(colours, count, c, 0);
-        shadedPairRun<Semi, MaskCheck>(row, count, colours, mode);
-      }
+      if (count > 0) shadedRun<Semi, MaskCheck>(row, count, runLanes(c), c, direct, colours, mode);
     } else {
       flatPairRun<Semi, MaskCheck>(row, count, flat, mode);
     }
@@ -185,9 +214,16 @@ void fill(bool gouraud, uint16_t flat) {
   endPolygon();
 }
 
-// One edge of a flat triangle as walkEdge walks it: x in 16.16 from the end with the
-// smaller y, the slope from the end with the smaller x to the other, over the edge's rows
-// within the area (first .. last), x already at row `first`.
+// The row range a triangle's walks leave: from the top vertex (or the area's top) to the
+// bottom vertex (or the area's bottom), the last of them not drawn.
+void triangleRowRange(const EdgeEnd (&e)[3]) {
+  const SoftArea& area = softRaster.area;
+  softRaster.spanTop = static_cast<int16_t>(std::max(std::min({e[0].y, e[1].y, e[2].y}), area.top));
+  softRaster.spanBottom =
+      static_cast<int16_t>(std::min(std::max({e[0].y, e[1].y, e[2].y}), area.bottom));
+}
+
+// One edge of a flat triangle, x as walkEdge walks it.
 struct FlatEdge {
   uint32_t x = 0;
   uint32_t step = 0;
@@ -195,11 +231,11 @@ struct FlatEdge {
   int32_t last = 0;
 
   FlatEdge(const EdgeEnd& e0, const EdgeEnd& e1, const SoftArea& area) {
-    const EdgeOrder o = orderEdge(e0, e1);
-    step = edgeSlope(o.a.x, o.b.x, o.dy);
-    first = std::max(o.top.y, area.top);
-    last = std::min(o.bottom.y, area.bottom);
-    x = static_cast<uint32_t>(toFixed(o.top.x)) + step * static_cast<uint32_t>(first - o.top.y);
+    const EdgeWalk<0> w(e0, e1, area);
+    x = w.x.value;
+    step = w.x.step;
+    first = w.first;
+    last = w.last;
   }
   // Widens [left, right] by the edge's crossing of row y, if it crosses it, and steps on.
   void cross(int32_t y, int32_t& left, int32_t& right) {
@@ -219,14 +255,9 @@ template <bool Semi, bool MaskCheck>
 void fillFlatTriangle(const EdgeEnd (&e)[3], uint16_t flat, PixelMode mode) {
   const SoftArea& area = softRaster.area;
   FlatEdge e01(e[0], e[1], area), e02(e[0], e[2], area), e21(e[2], e[1], area);
-  // The row range the walks leave: from the top vertex (or the area's top) to the bottom
-  // vertex (or the area's bottom), the last of them not drawn.
-  const int32_t top = std::max(std::min({e[0].y, e[1].y, e[2].y}), area.top);
-  const int32_t bottom = std::min(std::max({e[0].y, e[1].y, e[2].y}), area.bottom);
-  softRaster.spanTop = static_cast<int16_t>(top);
-  softRaster.spanBottom = static_cast<int16_t>(bottom);
+  triangleRowRange(e);
   const int32_t last = lastRow();
-  for (int32_t y = top; y <= last; ++y) {
+  for (int32_t y = firstRow(); y <= last; ++y) {
     int32_t left = kEmptyLeft, right = kEmptyRight;
     e01.cross(y, left, right);
     e02.cross(y, left, right);
@@ -239,24 +270,119 @@ void fillFlatTriangle(const EdgeEnd (&e)[3], uint16_t flat, PixelMode mode) {
   }
 }
 
-using FlatTriangleFill = void (*)(const EdgeEnd (&)[3], uint16_t, PixelMode);
+// One edge of a shaded triangle as walkEdgeShaded walks it, in the lanes of two vectors
+// (value and step): x, red, green << 5 and blue << 10 in 16.16 (the channels shifted as a
+// pixel holds them; shifting the sum is the same as summing the shifted values, modulo
+// 2^32).
+struct ShadedEdge {
+  __m128i value, step;
+  int32_t first = 0;
+  int32_t last = 0;
+
+  ShadedEdge(const EdgeEnd& e0, const EdgeEnd& e1, const SoftArea& area) {
+    const EdgeWalk<kWithColour> w(e0, e1, area);
+    const auto lanes = [](uint32_t x, uint32_t r, uint32_t g, uint32_t b) {
+      return _mm_setr_epi32(static_cast<int32_t>(x), static_cast<int32_t>(r),
+                            static_cast<int32_t>(g << 5), static_cast<int32_t>(b << 10));
+    };
+    value = lanes(w.x.value, w.r.value, w.g.value, w.b.value);
+    step = lanes(w.x.step, w.r.step, w.g.step, w.b.step);
+    first = w.first;
+    last = w.last;
+  }
+  // As walkEdgeShaded records the crossing of row y, if the edge crosses it, in a row's
+  // left and right x and the lanes at each, and steps on.
+  void cross(int32_t y, int32_t& left, int32_t& right, __m128i& atLeft, __m128i& atRight) {
+    if (y < first || y > last) return;
+    const int32_t xi = static_cast<int16_t>(_mm_cvtsi128_si32(value) >> kFixedShift);
+    if (xi < left) {
+      left = xi;
+      atLeft = value;
+    }
+    if (xi > right) {
+      right = xi;
+      atRight = value;
+    }
+    value = _mm_add_epi32(value, step);
+  }
+};
+
+// A shaded triangle's rows: each row's crossings, with the colours at them, are those the
+// three edge walks would leave in the span table (taken in the walks' order, so that a tie
+// keeps the crossing the table keeps), taken as the row is filled instead, with the table
+// left empty. The row's colour steps and pixels are those of fillUntextured.
+template <bool Semi, bool MaskCheck>
+void fillShadedTriangle(const EdgeEnd (&e)[3], PixelMode mode) {
+  const SoftArea& area = softRaster.area;
+  ShadedEdge e01(e[0], e[1], area), e02(e[0], e[2], area), e21(e[2], e[1], area);
+  triangleRowRange(e);
+  uint16_t colours[kVramWidth + 8];  // room for a whole group past the last pixel
+  const bool direct = !Semi && !MaskCheck && pairMaskMatches(mode);
+  const int32_t last = lastRow();
+  for (int32_t y = firstRow(); y <= last; ++y) {
+    int32_t left = kEmptyLeft, right = kEmptyRight;
+    __m128i atLeft = _mm_setzero_si128(), atRight = _mm_setzero_si128();
+    e01.cross(y, left, right, atLeft, atRight);
+    e02.cross(y, left, right, atLeft, atRight);
+    e21.cross(y, left, right, atLeft, atRight);
+    const int32_t from = std::max(left, area.left);
+    const int32_t end = std::min(right - 1, area.right);
+    const int32_t count = end - from + 1;
+    if (count <= 0) continue;
+    // Steps over the crossings' distance; green and blue are shifted back down for the
+    // division (exact: the channels differ by less than 2^21).
+    const int32_t width = std::max(right - left, 1);
+    const __m128i d = _mm_sub_epi32(atRight, atLeft);
+    const auto lane = [](__m128i v, int k) {
+      return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, k * 0x55));
+    };
+    ColourWalk c;
+    c.dr = static_cast<uint32_t>(lane(d, 1) / width);
+    c.dg = static_cast<uint32_t>((lane(d, 2) >> 5) / width) << 5;
+    c.db = static_cast<uint32_t>((lane(d, 3) >> 10) / width) << 10;
+    __m128i start = atLeft;
+    if (left < area.left) {
+      c.r = static_cast<uint32_t>(lane(atLeft, 1));
+      c.g = static_cast<uint32_t>(lane(atLeft, 2));
+      c.b = static_cast<uint32_t>(lane(atLeft, 3));
+      c.advance(static_cast<uint32_t>(area.left - left));
+      start = _mm_setr_epi32(0, static_cast<int32_t>(c.r), static_cast<int32_t>(c.g),
+                             static_cast<int32_t>(c.b));
+    }
+    const __m128i steps = _mm_setr_epi32(0, static_cast<int32_t>(c.dr), static_cast<int32_t>(c.dg),
+                                         static_cast<int32_t>(c.db));
+    shadedRun<Semi, MaskCheck>(&vram[static_cast<size_t>(y) * kVramWidth + from], count,
+                               runLanes(start, steps), c, direct, colours, mode);
+  }
+}
+
 // [semi][mask check]
+using FlatTriangleFill = void (*)(const EdgeEnd (&)[3], uint16_t, PixelMode);
 constexpr std::array<FlatTriangleFill, 4> flatTriangleFills = {
     fillFlatTriangle<false, false>, fillFlatTriangle<false, true>, fillFlatTriangle<true, false>,
     fillFlatTriangle<true, true>};
+using ShadedTriangleFill = void (*)(const EdgeEnd (&)[3], PixelMode);
+constexpr std::array<ShadedTriangleFill, 4> shadedTriangleFills = {
+    fillShadedTriangle<false, false>, fillShadedTriangle<false, true>,
+    fillShadedTriangle<true, false>, fillShadedTriangle<true, true>};
 
 // Triangle edges 0->1, 0->2, 2->1.
 void triangle(const EdgeEnd (&e)[3], bool gouraud, uint16_t flat) {
   if (!beginPolygon(e, 3)) return;
-  if (!gouraud) {
+  if (triangleRowsDirect) {
     const unsigned variant = (renderState.primSemi ? 2u : 0u) | (drawEnv.maskCheck ? 1u : 0u);
-    flatTriangleFills[variant](e, flat, currentPixelMode());
+    if (gouraud) {
+      shadedTriangleFills[variant](e, currentPixelMode());
+    } else {
+      flatTriangleFills[variant](e, flat, currentPixelMode());
+    }
     return;
   }
-  walkEdgeShaded(e[0], e[1]);
-  walkEdgeShaded(e[0], e[2]);
-  walkEdgeShaded(e[2], e[1]);
-  fill(true, flat);
+  const auto walk = gouraud ? walkEdgeShaded : walkEdge;
+  walk(e[0], e[1]);
+  walk(e[0], e[2]);
+  walk(e[2], e[1]);
+  fill(gouraud, flat);
 }
 
 // One colour channel walked down a side of an upright rectangle from `from` to `to` over

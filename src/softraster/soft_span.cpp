@@ -65,103 +65,21 @@ void endPolygon() {
   }
 }
 
+bool triangleRowsDirect = true;
+
 namespace {
-
-inline constexpr unsigned kWithColour = 1;
-inline constexpr unsigned kWithTexture = 2;
-
-// One attribute walked down an edge: 16.16, kept in 32 bits that wrap (the values of real
-// commands never come near the limits; wrapping keeps garbage defined).
-struct Walker {
-  uint32_t value = 0;
-  uint32_t step = 0;
-
-  void start(int32_t from, int32_t a, int32_t b, int64_t dy) {
-    value = static_cast<uint32_t>(toFixed(from));
-    step = edgeSlope(a, b, dy);
-  }
-  void advance(uint32_t steps) { value += step * steps; }
-  void next() { value += step; }
-  int32_t fixed() const { return static_cast<int32_t>(value); }
-};
 
 template <unsigned Attrs>
 void walkEdgeWith(const EdgeEnd& e0, const EdgeEnd& e1) {
-  const EdgeOrder o = orderEdge(e0, e1);
-  const EdgeEnd &a = o.a, &b = o.b, &top = o.top, &bottom = o.bottom;
-  const int64_t dy = o.dy;
-
   SoftRasterState& s = softRaster;
-  int32_t spanBottom = std::max<int32_t>(s.spanBottom, bottom.y);
-  int32_t spanTop = std::min<int32_t>(s.spanTop, top.y);
-  spanTop = std::max(spanTop, s.area.top);
-  spanBottom = std::min(spanBottom, s.area.bottom);
-  s.spanTop = static_cast<int16_t>(spanTop);
-  s.spanBottom = static_cast<int16_t>(spanBottom);
-
-  Walker x, u, v, r, g, bl;
-  x.start(top.x, a.x, b.x, dy);
-  if constexpr ((Attrs & kWithTexture) != 0) {
-    u.start(top.u, a.u, b.u, dy);
-    v.start(top.v, a.v, b.v, dy);
-  }
-  if constexpr ((Attrs & kWithColour) != 0) {
-    r.start(top.r, a.r, b.r, dy);
-    g.start(top.g, a.g, b.g, dy);
-    bl.start(top.b, a.b, b.b, dy);
-  }
-
-  const int32_t last = std::min(bottom.y, spanBottom);
-  int32_t row = top.y;
-  if (row < spanTop) {
-    const uint32_t n = static_cast<uint32_t>(spanTop - row);
-    x.advance(n);
-    u.advance(n);
-    v.advance(n);
-    r.advance(n);
-    g.advance(n);
-    bl.advance(n);
-    row = spanTop;
-  }
+  EdgeWalk<Attrs> walk(e0, e1, s.area);
+  // The running row range, widened by the edge's rows and held to the area.
+  const int32_t top = std::min(e0.y, e1.y), bottom = std::max(e0.y, e1.y);
+  s.spanTop = static_cast<int16_t>(std::max<int32_t>(std::min<int32_t>(s.spanTop, top), s.area.top));
+  s.spanBottom =
+      static_cast<int16_t>(std::min<int32_t>(std::max<int32_t>(s.spanBottom, bottom), s.area.bottom));
   // Rows walked lie within the clipped area (0..511).
-  for (; row <= last; ++row) {
-    SpanRow& span = spanTable.rows[row];
-    const int32_t xi = static_cast<int16_t>(fixedInt(x.value));
-    if (xi < span.leftX) {
-      span.leftX = xi;
-      if constexpr ((Attrs & kWithTexture) != 0) {
-        span.uLeft = u.fixed();
-        span.vLeft = v.fixed();
-      }
-      if constexpr ((Attrs & kWithColour) != 0) {
-        span.redLeft = r.fixed();
-        span.greenLeft = g.fixed();
-        span.blueLeft = bl.fixed();
-      }
-    }
-    if (xi > span.rightX) {
-      span.rightX = xi;
-      if constexpr ((Attrs & kWithTexture) != 0) {
-        span.uRight = u.fixed();
-        span.vRight = v.fixed();
-      }
-      if constexpr ((Attrs & kWithColour) != 0) {
-        span.redRight = r.fixed();
-        span.greenRight = g.fixed();
-        span.blueRight = bl.fixed();
-      }
-    }
-    x.next();
-    if constexpr ((Attrs & kWithTexture) != 0) {
-      u.next();
-      v.next();
-    }
-    if constexpr ((Attrs & kWithColour) != 0) {
-      r.next();
-      g.next();
-      bl.next();
-    }
-  }
+  for (int32_t row = walk.first; row <= walk.last; ++row) walk.cross(spanTable.rows[row]);
 }
 
 }  // namespace

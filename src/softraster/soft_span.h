@@ -184,6 +184,106 @@ inline int32_t lastRow() {
 // lastRow() (which empties the rows it draws).
 void endPolygon();
 
+// Attributes an edge walk carries besides x.
+inline constexpr unsigned kWithColour = 1;
+inline constexpr unsigned kWithTexture = 2;
+
+// One attribute walked down an edge: 16.16, kept in 32 bits that wrap (the values of real
+// commands never come near the limits; wrapping keeps garbage defined).
+struct Walker {
+  uint32_t value = 0;
+  uint32_t step = 0;
+
+  void start(int32_t from, int32_t a, int32_t b, int64_t dy) {
+    value = static_cast<uint32_t>(toFixed(from));
+    step = edgeSlope(a, b, dy);
+  }
+  void advance(uint32_t steps) { value += step * steps; }
+  void next() { value += step; }
+  int32_t fixed() const { return static_cast<int32_t>(value); }
+};
+
+// One edge walked down its rows within the area (`first` .. `last`, none when first >
+// last): x and the attributes of `Attrs` from the end with the smaller y, the slopes from
+// the end with the smaller x to the other, already at row `first`.
+template <unsigned Attrs>
+struct EdgeWalk {
+  int32_t first = 0;
+  int32_t last = 0;
+  Walker x, u, v, r, g, b;
+
+  EdgeWalk(const EdgeEnd& e0, const EdgeEnd& e1, const SoftArea& area) {
+    const EdgeOrder o = orderEdge(e0, e1);
+    const EdgeEnd &top = o.top, &lo = o.a, &hi = o.b;
+    first = std::max(top.y, area.top);
+    last = std::min(o.bottom.y, area.bottom);
+    x.start(top.x, lo.x, hi.x, o.dy);
+    if constexpr ((Attrs & kWithTexture) != 0) {
+      u.start(top.u, lo.u, hi.u, o.dy);
+      v.start(top.v, lo.v, hi.v, o.dy);
+    }
+    if constexpr ((Attrs & kWithColour) != 0) {
+      r.start(top.r, lo.r, hi.r, o.dy);
+      g.start(top.g, lo.g, hi.g, o.dy);
+      b.start(top.b, lo.b, hi.b, o.dy);
+    }
+    if (top.y < first) {
+      const auto n = static_cast<uint32_t>(first - top.y);
+      x.advance(n);
+      u.advance(n);
+      v.advance(n);
+      r.advance(n);
+      g.advance(n);
+      b.advance(n);
+    }
+  }
+
+  // Records this row's crossing in `span`: the new leftmost crossing (x below the left x)
+  // takes the left attributes, the new rightmost one the right attributes; both on an empty
+  // row. Then steps to the next row.
+  void cross(SpanRow& span) {
+    const int32_t xi = static_cast<int16_t>(fixedInt(x.value));
+    if (xi < span.leftX) {
+      span.leftX = xi;
+      if constexpr ((Attrs & kWithTexture) != 0) {
+        span.uLeft = u.fixed();
+        span.vLeft = v.fixed();
+      }
+      if constexpr ((Attrs & kWithColour) != 0) {
+        span.redLeft = r.fixed();
+        span.greenLeft = g.fixed();
+        span.blueLeft = b.fixed();
+      }
+    }
+    if (xi > span.rightX) {
+      span.rightX = xi;
+      if constexpr ((Attrs & kWithTexture) != 0) {
+        span.uRight = u.fixed();
+        span.vRight = v.fixed();
+      }
+      if constexpr ((Attrs & kWithColour) != 0) {
+        span.redRight = r.fixed();
+        span.greenRight = g.fixed();
+        span.blueRight = b.fixed();
+      }
+    }
+    x.next();
+    if constexpr ((Attrs & kWithTexture) != 0) {
+      u.next();
+      v.next();
+    }
+    if constexpr ((Attrs & kWithColour) != 0) {
+      r.next();
+      g.next();
+      b.next();
+    }
+  }
+};
+
+// Whether triangles are filled row by row as their edges cross each row, rather than through
+// the span table; only tests turn it off, to hold the one to the other.
+extern bool triangleRowsDirect;
+
 // The edge walks. walkEdge records x only, walkEdgeShaded also the colours, walkEdgeTextured
 // u and v, walkEdgeTexturedShaded all of them.
 void walkEdge(const EdgeEnd& e0, const EdgeEnd& e1);

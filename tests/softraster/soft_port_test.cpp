@@ -16,6 +16,7 @@
 #include "render/vertex_pipeline.h"
 #include "settings/settings.h"
 #include "softraster/soft_pixel.h"
+#include "softraster/soft_span.h"
 #include "support/draw_fixture.h"
 #include "support/recording_glide.h"
 #include "support/state_reset.h"
@@ -132,6 +133,68 @@ TEST_F(SoftPort, FlatTrianglesDrawAsShadedOnesOfOneColour) {
       ADD_FAILURE() << "pixel (" << 560 + at % 180 << ", " << 60 + at / 180 << "): flat " << *a
                     << ", shaded " << *b;
     }
+  }
+  send({0xE1000000u, 0xE6000000u, 0xE3000000u, 0xE4000000u | (511u << 10) | 1023u});
+}
+
+// Triangles filled row by row as their edges cross each row draw exactly what the three
+// edge walks and the span table draw: seeded flat and shaded triangles, small and large,
+// clipped by a small drawing area on every side, some with a horizontal edge, opaque and
+// in each blend mode, with the mask bits set and checked at random.
+TEST_F(SoftPort, TrianglesDrawAsTheSpanTableDrawsThem) {
+  struct TableOnly {
+    TableOnly() { triangleRowsDirect = false; }
+    ~TableOnly() { triangleRowsDirect = true; }
+  };
+  std::mt19937 rng(21);
+  const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+  const auto colour = [&] { return static_cast<uint32_t>(rng() & 0xFFFFFF); };
+  std::vector<uint32_t> background = {0xA0000000, xy(540, 40), xy(220, 220)};
+  for (int i = 0; i < 220 * 220 / 2; ++i) background.push_back(rng() & 0x80FF80FF);
+  const auto window = [] {
+    std::vector<uint16_t> w;
+    for (int y = 40; y < 260; ++y)
+      for (int x = 540; x < 760; ++x) w.push_back(px(x, y));
+    return w;
+  };
+  send({0xE3000000u | (100u << 10) | 600u, 0xE4000000u | (200u << 10) | 700u});
+  for (int i = 0; i < 600; ++i) {
+    const uint32_t semiBit = below(2) == 0 ? 0x02000000u : 0;
+    const uint32_t setup[] = {0xE1000000u | (static_cast<uint32_t>(below(4)) << 5),
+                              0xE6000000u | static_cast<uint32_t>(below(4))};
+    const int spread = below(2) == 0 ? 24 : 100;
+    const int cx = 650 + below(141) - 70, cy = 150 + below(141) - 70;
+    uint32_t v[3];
+    for (uint32_t& p : v) {
+      p = xy(cx + below(2 * spread + 1) - spread, cy + below(2 * spread + 1) - spread);
+    }
+    if (below(4) == 0) v[1] = (v[1] & 0xFFFF) | (v[below(2) == 0 ? 0 : 2] & 0xFFFF0000u);
+    std::vector<uint32_t> words(std::begin(setup), std::end(setup));
+    if (below(2) == 0) {
+      words.insert(words.end(), {0x20000000u | semiBit | colour(), v[0], v[1], v[2]});
+    } else {
+      words.insert(words.end(),
+                   {0x30000000u | semiBit | colour(), v[0], colour(), v[1], colour(), v[2]});
+    }
+    SCOPED_TRACE(testing::Message() << "triangle " << i << ", command " << std::hex << words[2]);
+    send(background);
+    send(words);
+    const std::vector<uint16_t> direct = window();
+    send(background);
+    {
+      const TableOnly table;
+      send(words);
+    }
+    const std::vector<uint16_t> table = window();
+    const auto [a, b] = std::mismatch(direct.begin(), direct.end(), table.begin());
+    if (a != direct.end()) {
+      const auto at = a - direct.begin();
+      ADD_FAILURE() << "pixel (" << 540 + at % 220 << ", " << 40 + at / 220 << "): row by row "
+                    << *a << ", through the table " << *b;
+    }
+  }
+  for (const SpanRow& row : spanTable.rows) {
+    ASSERT_TRUE(row.leftX == kEmptyLeft && row.rightX == kEmptyRight);
   }
   send({0xE1000000u, 0xE6000000u, 0xE3000000u, 0xE4000000u | (511u << 10) | 1023u});
 }
