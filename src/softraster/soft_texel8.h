@@ -1,6 +1,7 @@
 // Eight texels modulated and blended at once, in the 16-bit lanes of an SSE2 register:
 // lane k gives the pixel the pair rule of texelPixel (soft_pixel.h) gives for lane k's old
-// pixel, texel and modulation. A pixel written alone keeps the scalar rule.
+// pixel, texel and modulation. A pixel written alone keeps the scalar rule where that
+// differs (semi-transparent texels in modes 0, 2 and 3).
 //
 // Every intermediate fits a signed 16-bit lane: a channel times its modulation is at most
 // 31 * 255 = 7905, and the average's sum at most 7905 + 128 * 31 = 11873.

@@ -237,10 +237,12 @@ inline constexpr uint16_t kTailKeep[16] = {0,      0,      0,      0,      0,   
                                            0,      0,      0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
                                            0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 
-// The pairs of each row eight pixels at a time; the last two to six write back the pixels
+// The pairs of each row eight pixels at a time; the last one to seven write back the pixels
 // past them as they read them (the fill never reaches VRAM's last row, so eight pixels from
 // a drawn column stay inside VRAM; a copy guards the end all the same). The odd last pixel
-// is written alone. Reads every texel of eight pixels before writing them:
+// is written alone where a lone pixel's arithmetic differs from a pair's (semi-transparent
+// modes 0, 2 and 3); elsewhere it goes with the pairs, as the first pixel of a pair (whose
+// modulation is its own colour). Reads every texel of eight pixels before writing them:
 // only for polygons that cannot write what they read.
 template <bool Gouraud, Texels S, bool Semi, bool MaskCheck, int Mode, bool Raw>
 [[gnu::flatten]] void fillBatchedWith(const TexturePlace& place, const PixelMode& mode) {
@@ -260,7 +262,8 @@ template <bool Gouraud, Texels S, bool Semi, bool MaskCheck, int Mode, bool Raw>
     span.rightX = kEmptyRight;
     if (end < x) continue;
     uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth];
-    const int32_t batchPixels = (end - x + 1) & ~1;
+    constexpr bool kLoneAsPair = !Semi || Mode == 1;
+    const int32_t batchPixels = kLoneAsPair ? end - x + 1 : (end - x + 1) & ~1;
     Lanes8 u, v;
     u.start(t.u + texels.uBias, t.du);
     v.start(t.v + texels.vBias, t.dv);
@@ -313,7 +316,7 @@ template <bool Gouraud, Texels S, bool Semi, bool MaskCheck, int Mode, bool Raw>
         std::memcpy(p, part, bytes);
       }
     }
-    if (x + batchPixels == end) {
+    if (!kLoneAsPair && x + batchPixels == end) {
       t.advance<Gouraud>(static_cast<uint32_t>(batchPixels));
       plotTexel<Semi, MaskCheck>(row + end, fetchTexel<S>(place, fixedInt(t.u), fixedInt(t.v)),
                                  Gouraud ? t.colour() : flat, mode);
