@@ -105,58 +105,49 @@ inline __m128i shadeGroup(__m128i r, __m128i g, __m128i b, const RunLanes& l, __
   return _mm_or_si128(_mm_packs_epi32(lo, hi), set);
 }
 
-// `count` (1 .. 1024) shaded pixels of the run in `l` (whose steps `c` holds) into `out`,
-// each with `set` added: a VRAM row (`ToVram`) or a scratch row with room for eight more.
-// Pixel k depends on k alone, so a run of 8 or more goes eight at a time with its last group
-// laid over its last eight pixels. A shorter one is one group: whole into the scratch row,
-// into VRAM with the pixels past the run kept as they are (no branch on its width), or
-// copied pixel by pixel where eight pixels would pass the end of VRAM (a guard only:
-// polygons never draw the area's bottom row, so their rows end at row 510).
+// `count` (1 .. 1024) shaded pixels of the run in `l` into `out`, each with `set` added: a
+// VRAM row (`ToVram`) or a scratch row with room for eight more. Eight at a time; a last
+// part of one to seven pixels is one more group, whole into the scratch row, into VRAM
+// with the pixels past the run kept as they are (no branch on its width), or copied pixel
+// by pixel where eight pixels would pass the end of VRAM (a guard only: polygons never draw
+// the area's bottom row, so their rows end at row 510).
 template <bool ToVram>
-inline void shadeRun(uint16_t* out, int32_t count, const RunLanes& l, const ColourWalk& c,
-                     uint16_t set) {
+inline void shadeRun(uint16_t* out, int32_t count, const RunLanes& l, uint16_t set) {
   const __m128i s = _mm_set1_epi16(static_cast<int16_t>(set));
-  if (count < 8) {
-    const __m128i group = shadeGroup(l.r, l.g, l.b, l, s);
-    if (!ToVram) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), group);
-    } else if (vram.data() + kVramPixels - out >= 8) [[likely]] {
-      storeInRun(out, lanesInRun(count, 0), group);
-    } else {
-      alignas(16) uint16_t pixels[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(pixels), group);
-      for (int32_t k = 0; k < count; ++k) out[k] = pixels[k];
-    }
-    return;
-  }
   __m128i r = l.r, g = l.g, b = l.b;
   const __m128i r8 = _mm_slli_epi32(l.r4, 1), g8 = _mm_slli_epi32(l.g4, 1),
                 b8 = _mm_slli_epi32(l.b4, 1);
-  for (int32_t i = 0; i + 8 < count; i += 8) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), shadeGroup(r, g, b, l, s));
     r = _mm_add_epi32(r, r8);
     g = _mm_add_epi32(g, g8);
     b = _mm_add_epi32(b, b8);
   }
-  // Pixels count - 8 .. count - 5.
-  const auto n = static_cast<uint32_t>(count - 8);
-  const auto tail = [n](__m128i lanes, uint32_t step) {
-    return _mm_add_epi32(lanes, _mm_set1_epi32(static_cast<int32_t>(step * n)));
-  };
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 8),
-                   shadeGroup(tail(l.r, c.dr), tail(l.g, c.dg), tail(l.b, c.db), l, s));
+  if (i == count) return;
+  const __m128i group = shadeGroup(r, g, b, l, s);
+  uint16_t* const part = out + i;
+  if (!ToVram) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(part), group);
+  } else if (vram.data() + kVramPixels - part >= 8) [[likely]] {
+    storeInRun(part, lanesInRun(count - i, 0), group);
+  } else {
+    alignas(16) uint16_t pixels[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(pixels), group);
+    for (int32_t k = 0; k < count - i; ++k) part[k] = pixels[k];
+  }
 }
 
 // A shaded run of `count` pixels at `row`: straight into the row (`direct`: opaque, no mask
 // check, the mask bits of a pair as those of its pixels) or made in `colours` first and
 // written in pairs.
 template <bool Semi, bool MaskCheck>
-inline void shadedRun(uint16_t* row, int32_t count, const RunLanes& l, const ColourWalk& c,
-                      bool direct, uint16_t* colours, const PixelMode& mode) {
+inline void shadedRun(uint16_t* row, int32_t count, const RunLanes& l, bool direct,
+                      uint16_t* colours, const PixelMode& mode) {
   if (direct) {
-    shadeRun<true>(row, count, l, c, mode.maskSet);
+    shadeRun<true>(row, count, l, mode.maskSet);
   } else {
-    shadeRun<false>(colours, count, l, c, 0);
+    shadeRun<false>(colours, count, l, 0);
     shadedPairRun<Semi, MaskCheck>(row, count, colours, mode);
   }
 }
@@ -189,7 +180,7 @@ void fillUntextured(uint16_t flat, PixelMode mode) {
     uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth + left];
     const int32_t count = end - left + 1;  // area.left >= 0 and end <= 1023: at most 1024
     if constexpr (Gouraud) {
-      if (count > 0) shadedRun<Semi, MaskCheck>(row, count, runLanes(c), c, direct, colours, mode);
+      if (count > 0) shadedRun<Semi, MaskCheck>(row, count, runLanes(c), direct, colours, mode);
     } else {
       flatPairRun<Semi, MaskCheck>(row, count, flat, mode);
     }
@@ -270,6 +261,42 @@ void fillFlatTriangle(const EdgeEnd (&e)[3], uint16_t flat, PixelMode mode) {
   }
 }
 
+// Lane k of `v`.
+template <int K>
+inline int32_t laneOf(__m128i v) {
+  return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K)));
+}
+
+// Rounded-up reciprocals, ceil(2^31 / w), of the span widths w = 1 .. 1024.
+inline constexpr int32_t kReciprocalWidths = 1024;
+struct SpanReciprocals {
+  uint32_t m[kReciprocalWidths + 1] = {};
+  constexpr SpanReciprocals() {
+    for (uint32_t w = 1; w <= kReciprocalWidths; ++w) {
+      m[w] = static_cast<uint32_t>(((uint64_t{1} << 31) + w - 1) / w);
+    }
+  }
+};
+inline constexpr SpanReciprocals spanReciprocals{};
+
+// A shaded row's colour steps, in the lanes of its crossings (red, green << 5, blue << 10;
+// lane 0 left 0): each channel's difference `d` over a width of 1 .. 1024, truncated toward
+// zero, as rowStep gives it, shifted as the lanes hold it. Without a division: for a channel
+// shifted by s, |d| * ceil(2^31 / width) / 2^31 is |d| / width plus less than 2^s / width
+// (the channels differ by less than 2^21, and width is at most 2^10), while the quotient's
+// own fraction is at most 2^s * (width - 1) / width; so the floor with its s low bits
+// dropped is the truncated quotient of the unshifted channels, shifted by s.
+inline __m128i colourSteps(__m128i d, int32_t width) {
+  const __m128i sign = _mm_srai_epi32(d, 31);
+  const __m128i size = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+  const __m128i m = _mm_set1_epi32(static_cast<int32_t>(spanReciprocals.m[width]));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(size, m), 31);
+  const __m128i odd =
+      _mm_slli_epi64(_mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(size, 32), m), 31), 32);
+  const __m128i q = _mm_and_si128(_mm_or_si128(even, odd), _mm_setr_epi32(0, -1, ~31, ~1023));
+  return _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+}
+
 // One edge of a shaded triangle as walkEdgeShaded walks it, in the lanes of two vectors
 // (value and step): x, red, green << 5 and blue << 10 in 16.16 (the channels shifted as a
 // pixel holds them; shifting the sum is the same as summing the shifted values, modulo
@@ -329,30 +356,32 @@ void fillShadedTriangle(const EdgeEnd (&e)[3], PixelMode mode) {
     const int32_t end = std::min(right - 1, area.right);
     const int32_t count = end - from + 1;
     if (count <= 0) continue;
-    // Steps over the crossings' distance; green and blue are shifted back down for the
-    // division (exact: the channels differ by less than 2^21).
     const int32_t width = std::max(right - left, 1);
     const __m128i d = _mm_sub_epi32(atRight, atLeft);
-    const auto lane = [](__m128i v, int k) {
-      return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, k * 0x55));
-    };
-    ColourWalk c;
-    c.dr = static_cast<uint32_t>(lane(d, 1) / width);
-    c.dg = static_cast<uint32_t>((lane(d, 2) >> 5) / width) << 5;
-    c.db = static_cast<uint32_t>((lane(d, 3) >> 10) / width) << 10;
+    __m128i steps;
+    if (width <= kReciprocalWidths) [[likely]] {
+      steps = colourSteps(d, width);
+    } else {
+      // Green and blue shifted back down for the division (exact: the channels differ by
+      // less than 2^21).
+      steps = _mm_setr_epi32(0, laneOf<1>(d) / width, ((laneOf<2>(d) >> 5) / width) << 5,
+                             ((laneOf<3>(d) >> 10) / width) << 10);
+    }
     __m128i start = atLeft;
     if (left < area.left) {
-      c.r = static_cast<uint32_t>(lane(atLeft, 1));
-      c.g = static_cast<uint32_t>(lane(atLeft, 2));
-      c.b = static_cast<uint32_t>(lane(atLeft, 3));
+      ColourWalk c;
+      c.r = static_cast<uint32_t>(laneOf<1>(start));
+      c.g = static_cast<uint32_t>(laneOf<2>(start));
+      c.b = static_cast<uint32_t>(laneOf<3>(start));
+      c.dr = static_cast<uint32_t>(laneOf<1>(steps));
+      c.dg = static_cast<uint32_t>(laneOf<2>(steps));
+      c.db = static_cast<uint32_t>(laneOf<3>(steps));
       c.advance(static_cast<uint32_t>(area.left - left));
       start = _mm_setr_epi32(0, static_cast<int32_t>(c.r), static_cast<int32_t>(c.g),
                              static_cast<int32_t>(c.b));
     }
-    const __m128i steps = _mm_setr_epi32(0, static_cast<int32_t>(c.dr), static_cast<int32_t>(c.dg),
-                                         static_cast<int32_t>(c.db));
     shadedRun<Semi, MaskCheck>(&vram[static_cast<size_t>(y) * kVramWidth + from], count,
-                               runLanes(start, steps), c, direct, colours, mode);
+                               runLanes(start, steps), direct, colours, mode);
   }
 }
 

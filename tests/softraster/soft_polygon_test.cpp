@@ -1,6 +1,9 @@
 // Untextured software polygons: spans and edge rules, the bottom-row and right-column rules,
 // rejection, the flat colour, the blend formulas on both halves of a pair and on a lone
 // pixel, Gouraud interpolation and the mask bit.
+#include <algorithm>
+#include <vector>
+
 #include "softraster/soft_fixture.h"
 
 namespace {
@@ -180,6 +183,26 @@ TEST_F(SoftPolygon, GouraudInterpolatesEachPixelAndClipsTheColourWithTheSpan) {
     }
     EXPECT_EQ(px(8, 0), c.back) << c.what;
   }
+}
+
+// Rows more than 1024 pixels between their crossings (vertices past VRAM, which no command
+// reaches: the handlers cull such polygons) take the colour steps the span table gives.
+TEST_F(SoftPolygon, ShadedTrianglesWiderThanVramDrawAsTheSpanTableDrawsThem) {
+  const auto draw = [](bool direct) {
+    resetAllState();
+    triangleRowsDirect = direct;
+    setArea(0, 0, 1023, 511);
+    setVertices({{-1500, 10}, {2600, 200}, {400, 470}});
+    softPolyG3(cmdColour(255, 0, 40), cmdColour(0, 255, 200), cmdColour(90, 30, 255));
+    triangleRowsDirect = true;
+    return std::vector<uint16_t>(vram.data(), vram.data() + kVramPixels);
+  };
+  const std::vector<uint16_t> direct = draw(true);
+  const std::vector<uint16_t> table = draw(false);
+  EXPECT_NE(direct[200 * kVramWidth + 512], 0);
+  const auto [a, b] = std::mismatch(direct.begin(), direct.end(), table.begin());
+  EXPECT_TRUE(a == direct.end()) << "pixel " << (a - direct.begin()) % kVramWidth << ", "
+                                 << (a - direct.begin()) / kVramWidth;
 }
 
 // Vertex colours down a vertical ramp: each row takes the colour its edges carry there.
