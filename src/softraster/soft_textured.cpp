@@ -119,12 +119,22 @@ void fillExact(const TexturePlace& place, const PixelMode& mode) {
 struct Lanes8 {
   __m128i lo, hi, step8;
 
-  void start(uint32_t value, uint32_t step) {
-    lo = _mm_setr_epi32(static_cast<int32_t>(value), static_cast<int32_t>(value + step),
-                        static_cast<int32_t>(value + 2 * step),
-                        static_cast<int32_t>(value + 3 * step));
-    hi = _mm_add_epi32(lo, _mm_set1_epi32(static_cast<int32_t>(4 * step)));
-    step8 = _mm_set1_epi32(static_cast<int32_t>(8 * step));
+  // u and v at once: pixels 0-3 of the pair (u, v) as the lanes of four vectors, by adds,
+  // then turned so that each attribute's four pixels share one.
+  static void start(Lanes8& u, Lanes8& v, uint32_t u0, uint32_t du, uint32_t v0, uint32_t dv) {
+    const __m128i p0 = _mm_setr_epi32(static_cast<int32_t>(u0), static_cast<int32_t>(v0), 0, 0);
+    const __m128i d = _mm_setr_epi32(static_cast<int32_t>(du), static_cast<int32_t>(dv), 0, 0);
+    const __m128i p1 = _mm_add_epi32(p0, d), p2 = _mm_add_epi32(p1, d), p3 = _mm_add_epi32(p2, d);
+    const __m128i low = _mm_unpacklo_epi32(p0, p1), high = _mm_unpacklo_epi32(p2, p3);
+    const __m128i d4 = _mm_slli_epi32(d, 2);
+    const __m128i u4 = _mm_shuffle_epi32(d4, _MM_SHUFFLE(0, 0, 0, 0));
+    const __m128i v4 = _mm_shuffle_epi32(d4, _MM_SHUFFLE(1, 1, 1, 1));
+    u.lo = _mm_unpacklo_epi64(low, high);
+    v.lo = _mm_unpackhi_epi64(low, high);
+    u.hi = _mm_add_epi32(u.lo, u4);
+    v.hi = _mm_add_epi32(v.lo, v4);
+    u.step8 = _mm_add_epi32(u4, u4);
+    v.step8 = _mm_add_epi32(v4, v4);
   }
   void next() {
     lo = _mm_add_epi32(lo, step8);
@@ -265,8 +275,7 @@ template <bool Gouraud, Texels S, bool Semi, bool MaskCheck, int Mode, bool Raw>
     constexpr bool kLoneAsPair = !Semi || Mode == 1;
     const int32_t batchPixels = kLoneAsPair ? end - x + 1 : (end - x + 1) & ~1;
     Lanes8 u, v;
-    u.start(t.u + texels.uBias, t.du);
-    v.start(t.v + texels.vBias, t.dv);
+    Lanes8::start(u, v, t.u + texels.uBias, t.du, t.v + texels.vBias, t.dv);
     PairLanes r, g, b;
     if constexpr (Gouraud) {
       r.start(t.r, t.dr);
