@@ -62,6 +62,40 @@ class SoftPort : public ::testing::Test {
     send(words);
   }
 
+  // A square window of VRAM over a background of random pixels (random mask bits too):
+  // each draw starts from the same background, and the window after one draw is held to
+  // the window after another, pixel by pixel.
+  class Window {
+   public:
+    Window(int x, int y, int size, std::mt19937& rng) : x_(x), y_(y), size_(size) {
+      background_ = {0xA0000000, xy(x, y), xy(size, size)};
+      for (int i = 0; i < size * size / 2; ++i) background_.push_back(rng() & 0x80FF80FF);
+    }
+    // The window after `draw` (a callable) over the background.
+    template <class Draw>
+    std::vector<uint16_t> after(Draw&& draw) const {
+      send(background_);
+      draw();
+      std::vector<uint16_t> w;
+      for (int y = y_; y < y_ + size_; ++y)
+        for (int x = x_; x < x_ + size_; ++x) w.push_back(px(x, y));
+      return w;
+    }
+    // A failure at the first pixel where `a` and `b` differ.
+    void expectSame(const std::vector<uint16_t>& a, const char* aName,
+                    const std::vector<uint16_t>& b, const char* bName) const {
+      const auto [pa, pb] = std::mismatch(a.begin(), a.end(), b.begin());
+      if (pa == a.end()) return;
+      const auto at = pa - a.begin();
+      ADD_FAILURE() << "pixel (" << x_ + at % size_ << ", " << y_ + at / size_ << "): " << aName
+                    << " " << *pa << ", " << bName << " " << *pb;
+    }
+
+   private:
+    int x_, y_, size_;
+    std::vector<uint32_t> background_;
+  };
+
   RecordingGlide rec;
 };
 
@@ -103,14 +137,7 @@ TEST_F(SoftPort, GouraudQuadInterpolatesAcrossTheSpan) {
 TEST_F(SoftPort, FlatTrianglesDrawAsShadedOnesOfOneColour) {
   std::mt19937 rng(13);
   const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
-  std::vector<uint32_t> background = {0xA0000000, xy(560, 60), xy(180, 180)};
-  for (int i = 0; i < 180 * 180 / 2; ++i) background.push_back(rng() & 0x80FF80FF);
-  const auto window = [] {
-    std::vector<uint16_t> w;
-    for (int y = 60; y < 240; ++y)
-      for (int x = 560; x < 740; ++x) w.push_back(px(x, y));
-    return w;
-  };
+  const Window window(560, 60, 180, rng);
   send({0xE3000000u | (100u << 10) | 600u, 0xE4000000u | (200u << 10) | 700u});
   for (int i = 0; i < 400; ++i) {
     const uint32_t semiBit = below(2) == 0 ? 0x02000000u : 0;
@@ -121,18 +148,12 @@ TEST_F(SoftPort, FlatTrianglesDrawAsShadedOnesOfOneColour) {
     for (uint32_t& p : v) p = xy(570 + below(160), 70 + below(160));
     if (below(4) == 0) v[1] = (v[1] & 0xFFFF) | (v[below(2) == 0 ? 0 : 2] & 0xFFFF0000u);
     SCOPED_TRACE(testing::Message() << "triangle " << i);
-    send(background);
-    send({texpage, maskBits, 0x20000000u | semiBit | colour, v[0], v[1], v[2]});
-    const std::vector<uint16_t> flat = window();
-    send(background);
-    send({texpage, maskBits, 0x30000000u | semiBit | colour, v[0], colour, v[1], colour, v[2]});
-    const std::vector<uint16_t> shaded = window();
-    const auto [a, b] = std::mismatch(flat.begin(), flat.end(), shaded.begin());
-    if (a != flat.end()) {
-      const auto at = a - flat.begin();
-      ADD_FAILURE() << "pixel (" << 560 + at % 180 << ", " << 60 + at / 180 << "): flat " << *a
-                    << ", shaded " << *b;
-    }
+    const auto flat = window.after(
+        [&] { send({texpage, maskBits, 0x20000000u | semiBit | colour, v[0], v[1], v[2]}); });
+    const auto shaded = window.after([&] {
+      send({texpage, maskBits, 0x30000000u | semiBit | colour, v[0], colour, v[1], colour, v[2]});
+    });
+    window.expectSame(flat, "flat", shaded, "shaded");
   }
   send({0xE1000000u, 0xE6000000u, 0xE3000000u, 0xE4000000u | (511u << 10) | 1023u});
 }
@@ -149,14 +170,7 @@ TEST_F(SoftPort, TrianglesDrawAsTheSpanTableDrawsThem) {
   std::mt19937 rng(21);
   const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
   const auto colour = [&] { return static_cast<uint32_t>(rng() & 0xFFFFFF); };
-  std::vector<uint32_t> background = {0xA0000000, xy(540, 40), xy(220, 220)};
-  for (int i = 0; i < 220 * 220 / 2; ++i) background.push_back(rng() & 0x80FF80FF);
-  const auto window = [] {
-    std::vector<uint16_t> w;
-    for (int y = 40; y < 260; ++y)
-      for (int x = 540; x < 760; ++x) w.push_back(px(x, y));
-    return w;
-  };
+  const Window window(540, 40, 220, rng);
   send({0xE3000000u | (100u << 10) | 600u, 0xE4000000u | (200u << 10) | 700u});
   for (int i = 0; i < 600; ++i) {
     const uint32_t semiBit = below(2) == 0 ? 0x02000000u : 0;
@@ -177,21 +191,12 @@ TEST_F(SoftPort, TrianglesDrawAsTheSpanTableDrawsThem) {
                    {0x30000000u | semiBit | colour(), v[0], colour(), v[1], colour(), v[2]});
     }
     SCOPED_TRACE(testing::Message() << "triangle " << i << ", command " << std::hex << words[2]);
-    send(background);
-    send(words);
-    const std::vector<uint16_t> direct = window();
-    send(background);
-    {
-      const TableOnly table;
+    const auto direct = window.after([&] { send(words); });
+    const auto table = window.after([&] {
+      const TableOnly only;
       send(words);
-    }
-    const std::vector<uint16_t> table = window();
-    const auto [a, b] = std::mismatch(direct.begin(), direct.end(), table.begin());
-    if (a != direct.end()) {
-      const auto at = a - direct.begin();
-      ADD_FAILURE() << "pixel (" << 540 + at % 220 << ", " << 40 + at / 220 << "): row by row "
-                    << *a << ", through the table " << *b;
-    }
+    });
+    window.expectSame(direct, "row by row", table, "through the table");
   }
   for (const SpanRow& row : spanTable.rows) {
     ASSERT_TRUE(row.leftX == kEmptyLeft && row.rightX == kEmptyRight);
