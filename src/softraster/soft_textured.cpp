@@ -147,10 +147,25 @@ struct Lanes8 {
 struct PairLanes {
   __m128i value, step8;
 
-  void start(uint32_t v, uint32_t step) {
-    const auto at = [&](uint32_t k) { return static_cast<int32_t>(v + k * step); };
-    value = _mm_setr_epi32(at(0), at(2), at(4), at(6));
-    step8 = _mm_set1_epi32(static_cast<int32_t>(8 * step));
+  // The three channels at once: pairs 0-3 of (red, green, blue) as the lanes of four
+  // vectors, by adds of two steps, then turned so that each channel's four pairs share one.
+  static void start(PairLanes& r, PairLanes& g, PairLanes& b, const TexWalk& t) {
+    const auto lanes = [](uint32_t x, uint32_t y, uint32_t z) {
+      return _mm_setr_epi32(static_cast<int32_t>(x), static_cast<int32_t>(y),
+                            static_cast<int32_t>(z), 0);
+    };
+    const __m128i p0 = lanes(t.r, t.g, t.b), two = lanes(2 * t.dr, 2 * t.dg, 2 * t.db);
+    const __m128i p1 = _mm_add_epi32(p0, two), p2 = _mm_add_epi32(p1, two),
+                  p3 = _mm_add_epi32(p2, two);
+    const __m128i low01 = _mm_unpacklo_epi32(p0, p1), low23 = _mm_unpacklo_epi32(p2, p3);
+    const __m128i high01 = _mm_unpackhi_epi32(p0, p1), high23 = _mm_unpackhi_epi32(p2, p3);
+    r.value = _mm_unpacklo_epi64(low01, low23);
+    g.value = _mm_unpackhi_epi64(low01, low23);
+    b.value = _mm_unpacklo_epi64(high01, high23);
+    const __m128i eight = _mm_slli_epi32(two, 2);
+    r.step8 = _mm_shuffle_epi32(eight, _MM_SHUFFLE(0, 0, 0, 0));
+    g.step8 = _mm_shuffle_epi32(eight, _MM_SHUFFLE(1, 1, 1, 1));
+    b.step8 = _mm_shuffle_epi32(eight, _MM_SHUFFLE(2, 2, 2, 2));
   }
   void next() { value = _mm_add_epi32(value, step8); }
   // The integer parts (0-255 on drawn pixels: the upper 16-bit half of each 16.16 lane) in
@@ -277,11 +292,7 @@ template <bool Gouraud, Texels S, bool Semi, bool MaskCheck, int Mode, bool Raw>
     Lanes8 u, v;
     Lanes8::start(u, v, t.u + texels.uBias, t.du, t.v + texels.vBias, t.dv);
     PairLanes r, g, b;
-    if constexpr (Gouraud) {
-      r.start(t.r, t.dr);
-      g.start(t.g, t.dg);
-      b.start(t.b, t.db);
-    }
+    if constexpr (Gouraud) PairLanes::start(r, g, b, t);
     const auto eight = [&](__m128i old) __attribute__((always_inline)) {
       if constexpr (Gouraud) {
         mr = r.perPixel();

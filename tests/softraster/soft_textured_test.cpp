@@ -1,6 +1,7 @@
 // Textured software polygons: 4-, 8- and 15-bit texels through the palette, transparent
 // texels, modulation, the semi-transparency formulas on pairs and lone pixels, the texture
 // window, Gouraud modulation per pair, and reads that wrap at the edge of VRAM.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -226,6 +227,33 @@ TEST_F(SoftTextured, GouraudPairsTakeTheirFirstPixelsColour) {
   softPolyGT4(w);
   const int reds[5] = {0, 0, 12, 12, 25};
   for (int x = 0; x < 5; ++x) EXPECT_EQ(px(x, 0), reds[x]) << x;
+}
+
+// A 21-pixel Gouraud row (two whole groups of eight, a part and the lone last pixel), each
+// channel ramping its own way: pixel k is modulated by the colour at its pair's first pixel
+// j, each channel left + j * ((right - left) << 16) / 21 (truncated), over 16 bits.
+TEST_F(SoftTextured, GouraudRowsOfSeveralGroupsStepEveryChannel) {
+  const int t[3] = {16, 31, 8};
+  fillVram(640, 0, 22, 1, rgb5(t[0], t[1], t[2]));
+  page(640, 0, 2);
+  setVertices({{0, 0}, {21, 0}, {0, 1}, {21, 1}});
+  const int left[3] = {0, 250, 40}, right[3] = {250, 0, 200};
+  const uint32_t l = cmdColour(left[0], left[1], left[2]);
+  const uint32_t r = cmdColour(right[0], right[1], right[2]);
+  const uint32_t w[12] = {0x3C000000 | l, 0, uv(0, 0), r, 0, uv(21, 0),
+                          l, 0, uv(0, 0), r, 0, uv(21, 0)};
+  softPolyGT4(w);
+  for (int k = 0; k < 21; ++k) {
+    const int j = k & ~1;
+    int channel[3];
+    for (int c = 0; c < 3; ++c) {
+      const int step = ((right[c] - left[c]) * 65536) / 21;
+      const int m = (left[c] * 65536 + j * step) >> 16;
+      channel[c] = std::min(31, (t[c] * m) >> 7);
+    }
+    EXPECT_EQ(px(k, 0), rgb5(channel[0], channel[1], channel[2])) << "pixel " << k;
+  }
+  EXPECT_EQ(px(21, 0), 0);
 }
 
 TEST_F(SoftTextured, GouraudTriangleIgnoresTheRawBit) {
