@@ -200,8 +200,7 @@ constexpr std::array<std::array<UntexturedFill, 4>, 2> untexturedFills = {untext
                                                                           untexturedRow<true>};
 
 void fill(bool gouraud, uint16_t flat) {
-  const unsigned variant = (renderState.primSemi ? 2u : 0u) | (drawEnv.maskCheck ? 1u : 0u);
-  untexturedFills[gouraud ? 1 : 0][variant](flat, currentPixelMode());
+  untexturedFills[gouraud ? 1 : 0][blendVariant()](flat, currentPixelMode());
   endPolygon();
 }
 
@@ -399,11 +398,10 @@ constexpr std::array<ShadedTriangleFill, 4> shadedTriangleFills = {
 void triangle(const EdgeEnd (&e)[3], bool gouraud, uint16_t flat) {
   if (!beginPolygon(e, 3)) return;
   if (triangleRowsDirect) {
-    const unsigned variant = (renderState.primSemi ? 2u : 0u) | (drawEnv.maskCheck ? 1u : 0u);
     if (gouraud) {
-      shadedTriangleFills[variant](e, currentPixelMode());
+      shadedTriangleFills[blendVariant()](e, currentPixelMode());
     } else {
-      flatTriangleFills[variant](e, flat, currentPixelMode());
+      flatTriangleFills[blendVariant()](e, flat, currentPixelMode());
     }
     return;
   }

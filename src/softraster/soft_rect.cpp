@@ -126,10 +126,6 @@ using TileFill = void (*)(int32_t, int32_t, int32_t, int32_t, uint16_t, PixelMod
 constexpr std::array<TileFill, 4> tileFills = {fillTile<false, false>, fillTile<false, true>,
                                                fillTile<true, false>, fillTile<true, true>};
 
-size_t blendVariant() {
-  return (renderState.primSemi ? 2u : 0u) + (drawEnv.maskCheck ? 1u : 0u);
-}
-
 // A sprite after the VRAM wrap and the clip to the drawing area: its pixels (x, y) ..
 // (x + w - 1, y + h - 1), the texel column u of its first column and the VRAM row of the
 // texels of its first row.

@@ -26,6 +26,10 @@ Modulation flatModulation() {
   return {channel(softTexColour.red), channel(softTexColour.green), channel(softTexColour.blue)};
 }
 
+size_t blendVariant() {
+  return (renderState.primSemi ? 2u : 0u) + (drawEnv.maskCheck ? 1u : 0u);
+}
+
 PixelMode currentPixelMode() {
   PixelMode m;
   m.semiMode = drawEnv.semiMode;
@@ -491,8 +495,7 @@ void texturedPolygon(EdgeEnd* vertices, int count, bool gouraud, int32_t clutX, 
   for (int i = 0; i < count; ++i) walk(vertices[i], vertices[(i + 1) % count]);
 
   const bool batched = source == Texels::Scratch || !mayWriteWhatItReads(vertices, count, place, source);
-  const size_t variant = sourceIndex(source) * 4 + (renderState.primSemi ? 2 : 0) +
-                         (drawEnv.maskCheck ? 1 : 0);
+  const size_t variant = sourceIndex(source) * 4 + blendVariant();
   texturedFills[gouraud ? 1 : 0][variant](place, currentPixelMode(), batched);
   endPolygon();
 }

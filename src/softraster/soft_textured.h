@@ -2,6 +2,7 @@
 // or Gouraud textured triangle or quad over the span table, and the texture-window unwrap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "softraster/soft_pixel.h"
@@ -13,6 +14,8 @@ namespace soft {
 Modulation flatModulation();
 // Blend mode and mask bits of the primitive being drawn.
 PixelMode currentPixelMode();
+// The fill variant of the primitive being drawn: semi-transparent (2) plus mask check (1).
+size_t blendVariant();
 
 // Draws a textured polygon of 3 vertices (edges 0->1, 1->2, 2->0) or 4 vertices given in
 // outline order (edges A->B, B->C, C->D, D->A). Vertex colours are 8-bit channels, read only
