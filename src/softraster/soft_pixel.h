@@ -336,6 +336,27 @@ inline void withMode(uint32_t semiMode, Body body) {
   }
 }
 
+// The four lanes of `start`, each walked four steps by the same lane of `step` (values k =
+// 0 .. 3, modulo 2^32) and turned into a vector of its own: lane k of `lane[j]` is start[j]
+// + k * step[j]. By adds of the whole vectors, then a 4 x 4 turn.
+struct FourSteps {
+  __m128i lane[4];
+};
+inline FourSteps fourSteps(__m128i start, __m128i step) {
+  const __m128i p1 = _mm_add_epi32(start, step), p2 = _mm_add_epi32(p1, step),
+                p3 = _mm_add_epi32(p2, step);
+  const __m128i low01 = _mm_unpacklo_epi32(start, p1), low23 = _mm_unpacklo_epi32(p2, p3);
+  const __m128i high01 = _mm_unpackhi_epi32(start, p1), high23 = _mm_unpackhi_epi32(p2, p3);
+  return {{_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
+           _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)}};
+}
+
+// Lane K of `v` in every lane.
+template <int K>
+inline __m128i spreadLane(__m128i v) {
+  return _mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K));
+}
+
 // Lane masks of eight pixels from pixel `first` of a run of `count`: all ones in the lanes
 // of pixels inside the run.
 inline __m128i lanesInRun(int32_t count, int16_t first) {

@@ -76,18 +76,12 @@ inline RunLanes runLanes(const ColourWalk& c) {
 }
 
 // The same from the run's start and steps in lanes 1-3 (red, green << 5, blue << 10) of
-// two vectors: pixels 0 .. 3 as lanes of four vectors, turned so that each channel's four
-// pixels share one.
+// two vectors.
 inline RunLanes runLanes(__m128i start, __m128i step) {
-  const __m128i p1 = _mm_add_epi32(start, step), p2 = _mm_add_epi32(p1, step),
-                p3 = _mm_add_epi32(p2, step);
-  const __m128i low01 = _mm_unpacklo_epi32(start, p1), low23 = _mm_unpacklo_epi32(p2, p3);
-  const __m128i high01 = _mm_unpackhi_epi32(start, p1), high23 = _mm_unpackhi_epi32(p2, p3);
+  const FourSteps p = fourSteps(start, step);
   const __m128i four = _mm_slli_epi32(step, 2);
-  return {_mm_unpackhi_epi64(low01, low23),   _mm_unpacklo_epi64(high01, high23),
-          _mm_unpackhi_epi64(high01, high23), _mm_shuffle_epi32(four, _MM_SHUFFLE(1, 1, 1, 1)),
-          _mm_shuffle_epi32(four, _MM_SHUFFLE(2, 2, 2, 2)),
-          _mm_shuffle_epi32(four, _MM_SHUFFLE(3, 3, 3, 3))};
+  return {p.lane[1], p.lane[2], p.lane[3], spreadLane<1>(four), spreadLane<2>(four),
+          spreadLane<3>(four)};
 }
 
 // Eight shaded pixels from the lanes of their first four: each channel's integer part taken
@@ -263,7 +257,7 @@ void fillFlatTriangle(const EdgeEnd (&e)[3], uint16_t flat, PixelMode mode) {
 // Lane k of `v`.
 template <int K>
 inline int32_t laneOf(__m128i v) {
-  return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(K, K, K, K)));
+  return _mm_cvtsi128_si32(spreadLane<K>(v));
 }
 
 // Rounded-up reciprocals, ceil(2^31 / w), of the span widths w = 1 .. 1024.

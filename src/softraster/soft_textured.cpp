@@ -123,18 +123,15 @@ void fillExact(const TexturePlace& place, const PixelMode& mode) {
 struct Lanes8 {
   __m128i lo, hi, step8;
 
-  // u and v at once: pixels 0-3 of the pair (u, v) as the lanes of four vectors, by adds,
-  // then turned so that each attribute's four pixels share one.
+  // u and v at once: pixels 0-3 of the pair (u, v) by fourSteps.
   static void start(Lanes8& u, Lanes8& v, uint32_t u0, uint32_t du, uint32_t v0, uint32_t dv) {
-    const __m128i p0 = _mm_setr_epi32(static_cast<int32_t>(u0), static_cast<int32_t>(v0), 0, 0);
     const __m128i d = _mm_setr_epi32(static_cast<int32_t>(du), static_cast<int32_t>(dv), 0, 0);
-    const __m128i p1 = _mm_add_epi32(p0, d), p2 = _mm_add_epi32(p1, d), p3 = _mm_add_epi32(p2, d);
-    const __m128i low = _mm_unpacklo_epi32(p0, p1), high = _mm_unpacklo_epi32(p2, p3);
+    const FourSteps p = fourSteps(
+        _mm_setr_epi32(static_cast<int32_t>(u0), static_cast<int32_t>(v0), 0, 0), d);
     const __m128i d4 = _mm_slli_epi32(d, 2);
-    const __m128i u4 = _mm_shuffle_epi32(d4, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m128i v4 = _mm_shuffle_epi32(d4, _MM_SHUFFLE(1, 1, 1, 1));
-    u.lo = _mm_unpacklo_epi64(low, high);
-    v.lo = _mm_unpackhi_epi64(low, high);
+    const __m128i u4 = spreadLane<0>(d4), v4 = spreadLane<1>(d4);
+    u.lo = p.lane[0];
+    v.lo = p.lane[1];
     u.hi = _mm_add_epi32(u.lo, u4);
     v.hi = _mm_add_epi32(v.lo, v4);
     u.step8 = _mm_add_epi32(u4, u4);
@@ -151,25 +148,21 @@ struct Lanes8 {
 struct PairLanes {
   __m128i value, step8;
 
-  // The three channels at once: pairs 0-3 of (red, green, blue) as the lanes of four
-  // vectors, by adds of two steps, then turned so that each channel's four pairs share one.
+  // The three channels at once: pairs 0-3 of (red, green, blue) by fourSteps of two steps.
   static void start(PairLanes& r, PairLanes& g, PairLanes& b, const TexWalk& t) {
     const auto lanes = [](uint32_t x, uint32_t y, uint32_t z) {
       return _mm_setr_epi32(static_cast<int32_t>(x), static_cast<int32_t>(y),
                             static_cast<int32_t>(z), 0);
     };
-    const __m128i p0 = lanes(t.r, t.g, t.b), two = lanes(2 * t.dr, 2 * t.dg, 2 * t.db);
-    const __m128i p1 = _mm_add_epi32(p0, two), p2 = _mm_add_epi32(p1, two),
-                  p3 = _mm_add_epi32(p2, two);
-    const __m128i low01 = _mm_unpacklo_epi32(p0, p1), low23 = _mm_unpacklo_epi32(p2, p3);
-    const __m128i high01 = _mm_unpackhi_epi32(p0, p1), high23 = _mm_unpackhi_epi32(p2, p3);
-    r.value = _mm_unpacklo_epi64(low01, low23);
-    g.value = _mm_unpackhi_epi64(low01, low23);
-    b.value = _mm_unpacklo_epi64(high01, high23);
+    const __m128i two = lanes(2 * t.dr, 2 * t.dg, 2 * t.db);
+    const FourSteps p = fourSteps(lanes(t.r, t.g, t.b), two);
+    r.value = p.lane[0];
+    g.value = p.lane[1];
+    b.value = p.lane[2];
     const __m128i eight = _mm_slli_epi32(two, 2);
-    r.step8 = _mm_shuffle_epi32(eight, _MM_SHUFFLE(0, 0, 0, 0));
-    g.step8 = _mm_shuffle_epi32(eight, _MM_SHUFFLE(1, 1, 1, 1));
-    b.step8 = _mm_shuffle_epi32(eight, _MM_SHUFFLE(2, 2, 2, 2));
+    r.step8 = spreadLane<0>(eight);
+    g.step8 = spreadLane<1>(eight);
+    b.step8 = spreadLane<2>(eight);
   }
   void next() { value = _mm_add_epi32(value, step8); }
   // The integer parts (0-255 on drawn pixels: the upper 16-bit half of each 16.16 lane) in
