@@ -231,27 +231,68 @@ struct FlatEdge {
   }
 };
 
+// Where a triangle's rows change edges: the middle vertex's row, and which of the edges
+// 0->1, 0->2 and 2->1 runs from the top vertex to the bottom one (long) and which from the
+// middle vertex up and down. Above the middle row only the long and the upper edge cross a
+// row, below it only the long and the lower one; all three cross the middle row. Ties in y
+// may be split either way: the edges crossing each row are the same.
+struct TriangleSplit {
+  int32_t midRow;
+  int longEdge, upperEdge, lowerEdge;
+};
+inline TriangleSplit splitTriangle(const EdgeEnd (&e)[3]) {
+  int top = e[1].y < e[0].y ? 1 : 0;
+  top = e[2].y < e[top].y ? 2 : top;
+  int bottom = e[1].y >= e[0].y ? 1 : 0;
+  bottom = e[2].y >= e[bottom].y ? 2 : bottom;  // never top: the first lowest, the last highest
+  const int mid = 3 - top - bottom;
+  // The edge joining vertices i and j is edge i + j - 1.
+  return {e[mid].y, top + bottom - 1, top + mid - 1, mid + bottom - 1};
+}
+
+// Rows from..to of a triangle that edges a and b alone cross (none when from > to): each
+// row's span from the smaller crossing to the larger, handed to `row(y, left, right)`. Both
+// edges step on one row per row.
+template <class Row>
+inline void twoEdgeRows(int32_t from, int32_t to, FlatEdge& a, FlatEdge& b, Row row) {
+  uint32_t xa = a.x, xb = b.x;
+  for (int32_t y = from; y <= to; ++y) {
+    const int32_t ia = fixedInt(xa), ib = fixedInt(xb);
+    row(y, std::min(ia, ib), std::max(ia, ib));
+    xa += a.step;
+    xb += b.step;
+  }
+  a.x = xa;
+  b.x = xb;
+}
+
 // A flat triangle's rows: each row's crossings are those the three edge walks would record
 // in the span table (the leftmost and the rightmost; a flat span carries nothing else, so
 // the order of the edges does not matter), taken as the row is filled instead, with the
-// table left empty.
+// table left empty: the rows above the middle vertex from two edges, its row from all
+// three, the rows below from two.
 template <bool Semi, bool MaskCheck>
 void fillFlatTriangle(const EdgeEnd (&e)[3], uint16_t flat, PixelMode mode) {
   const SoftArea& area = softRaster.area;
-  FlatEdge e01(e[0], e[1], area), e02(e[0], e[2], area), e21(e[2], e[1], area);
+  FlatEdge edges[3] = {{e[0], e[1], area}, {e[0], e[2], area}, {e[2], e[1], area}};
   triangleRowRange(e);
-  const int32_t last = lastRow();
-  for (int32_t y = firstRow(); y <= last; ++y) {
-    int32_t left = kEmptyLeft, right = kEmptyRight;
-    e01.cross(y, left, right);
-    e02.cross(y, left, right);
-    e21.cross(y, left, right);
+  const int32_t first = firstRow(), last = lastRow();
+  const auto row = [&](int32_t y, int32_t left, int32_t right) {
     left = std::max(left, area.left);
     const int32_t end = std::min(right - 1, area.right);
-    if (end < left) continue;
+    if (end < left) return;
     flatPairRun<Semi, MaskCheck>(&vram[static_cast<size_t>(y) * kVramWidth + left], end - left + 1,
                                  flat, mode);
+  };
+  const TriangleSplit s = splitTriangle(e);
+  FlatEdge& longEdge = edges[s.longEdge];
+  twoEdgeRows(first, std::min(s.midRow - 1, last), longEdge, edges[s.upperEdge], row);
+  if (s.midRow >= first && s.midRow <= last) {
+    int32_t left = kEmptyLeft, right = kEmptyRight;
+    for (FlatEdge& edge : edges) edge.cross(s.midRow, left, right);
+    row(s.midRow, left, right);
   }
+  twoEdgeRows(std::max(s.midRow + 1, first), last, longEdge, edges[s.lowerEdge], row);
 }
 
 // Lane k of `v`.
