@@ -378,6 +378,9 @@ inline void storeInRun(uint16_t* p, __m128i in, __m128i v) {
 // as two groups of eight with the pixels past its end kept as they are, the same two stores
 // for every width so that no branch depends on it; only where those 16 pixels would run
 // past the end of VRAM does it go pixel by pixel.
+// `AboveLastRow`: the run lies in VRAM rows 0-510 (a polygon's: they never draw the area's
+// bottom row), so 16 pixels from it never pass the end of VRAM.
+template <bool AboveLastRow = false>
 inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
   const __m128i v = _mm_set1_epi16(static_cast<int16_t>(value));
   if (count > 16) {
@@ -387,7 +390,7 @@ inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + count - 8), v);
     return;
   }
-  if (vram.data() + kVramPixels - row < 16) [[unlikely]] {
+  if (!AboveLastRow && vram.data() + kVramPixels - row < 16) [[unlikely]] {
     for (int32_t k = 0; k < count; ++k) row[k] = value;
     return;
   }
@@ -395,22 +398,29 @@ inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
   storeInRun(row + 8, lanesInRun(count, 8), v);
 }
 
-// A flat run in pairs with the odd last pixel alone.
-template <bool Semi, bool MaskCheck>
-inline void flatPairRun(uint16_t* row, int32_t count, uint16_t f, const PixelMode& m) {
+// A flat run in pairs with the odd last pixel alone, in blend mode Mode (-1: opaque); see
+// fillRun for `AboveLastRow`.
+template <int Mode, bool MaskCheck, bool AboveLastRow = false>
+inline void flatPairRunIn(uint16_t* row, int32_t count, uint16_t f, const PixelMode& m) {
   if (count <= 0) return;
-  if (!Semi && !MaskCheck && pairMaskMatches(m)) {
-    fillRun(row, count, static_cast<uint16_t>(f | m.maskSet));
+  if (Mode < 0 && !MaskCheck && pairMaskMatches(m)) {
+    fillRun<AboveLastRow>(row, count, static_cast<uint16_t>(f | m.maskSet));
     return;
   }
   const uint32_t pair = f | (uint32_t{f} << 16);
   const int32_t pairs = count >> 1;
-  withMode<Semi>(m.semiMode, [&]<int Mode>() {
-    pairLoop<Mode, MaskCheck>(row, pairs, [pair](int32_t) { return pair; }, m.maskPair);
-  });
+  pairLoop<Mode, MaskCheck>(row, pairs, [pair](int32_t) { return pair; }, m.maskPair);
   if ((count & 1) != 0) {
-    writeUntexturedLone<Semi, MaskCheck>(row + 2 * pairs, f, m.semiMode, m.maskSet);
+    writeUntexturedLone<(Mode >= 0), MaskCheck>(row + 2 * pairs, f,
+                                                static_cast<uint32_t>(Mode < 0 ? 0 : Mode), m.maskSet);
   }
+}
+
+// The same in the primitive's blend mode.
+template <bool Semi, bool MaskCheck>
+inline void flatPairRun(uint16_t* row, int32_t count, uint16_t f, const PixelMode& m) {
+  withMode<Semi>(m.semiMode,
+                 [&]<int Mode>() { flatPairRunIn<Mode, MaskCheck>(row, count, f, m); });
 }
 
 // A flat run of lone pixels.

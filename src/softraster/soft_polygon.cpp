@@ -270,8 +270,8 @@ inline void twoEdgeRows(int32_t from, int32_t to, FlatEdge& a, FlatEdge& b, Row 
 // in the span table (the leftmost and the rightmost; a flat span carries nothing else, so
 // the order of the edges does not matter), taken as the row is filled instead, with the
 // table left empty: the rows above the middle vertex from two edges, its row from all
-// three, the rows below from two.
-template <bool Semi, bool MaskCheck>
+// three, the rows below from two. In blend mode Mode (-1: opaque).
+template <int Mode, bool MaskCheck>
 void fillFlatTriangle(const EdgeEnd (&e)[3], uint16_t flat, PixelMode mode) {
   const SoftArea& area = softRaster.area;
   FlatEdge edges[3] = {{e[0], e[1], area}, {e[0], e[2], area}, {e[2], e[1], area}};
@@ -281,8 +281,8 @@ void fillFlatTriangle(const EdgeEnd (&e)[3], uint16_t flat, PixelMode mode) {
     left = std::max(left, area.left);
     const int32_t end = std::min(right - 1, area.right);
     if (end < left) return;
-    flatPairRun<Semi, MaskCheck>(&vram[static_cast<size_t>(y) * kVramWidth + left], end - left + 1,
-                                 flat, mode);
+    flatPairRunIn<Mode, MaskCheck, true>(&vram[static_cast<size_t>(y) * kVramWidth + left],
+                                         end - left + 1, flat, mode);
   };
   const TriangleSplit s = splitTriangle(e);
   FlatEdge& longEdge = edges[s.longEdge];
@@ -421,9 +421,13 @@ void fillShadedTriangle(const EdgeEnd (&e)[3], PixelMode mode) {
 
 // [semi][mask check]
 using FlatTriangleFill = void (*)(const EdgeEnd (&)[3], uint16_t, PixelMode);
-constexpr std::array<FlatTriangleFill, 4> flatTriangleFills = {
-    fillFlatTriangle<false, false>, fillFlatTriangle<false, true>, fillFlatTriangle<true, false>,
-    fillFlatTriangle<true, true>};
+// [opaque, then blend modes 0-3][mask check]
+template <int Mode>
+constexpr std::array<FlatTriangleFill, 2> flatTriangleRow = {fillFlatTriangle<Mode, false>,
+                                                              fillFlatTriangle<Mode, true>};
+constexpr std::array<std::array<FlatTriangleFill, 2>, 5> flatTriangleFills = {
+    flatTriangleRow<-1>, flatTriangleRow<0>, flatTriangleRow<1>, flatTriangleRow<2>,
+    flatTriangleRow<3>};
 using ShadedTriangleFill = void (*)(const EdgeEnd (&)[3], PixelMode);
 constexpr std::array<ShadedTriangleFill, 4> shadedTriangleFills = {
     fillShadedTriangle<false, false>, fillShadedTriangle<false, true>,
@@ -436,7 +440,9 @@ void triangle(const EdgeEnd (&e)[3], bool gouraud, uint16_t flat) {
     if (gouraud) {
       shadedTriangleFills[blendVariant()](e, currentPixelMode());
     } else {
-      flatTriangleFills[blendVariant()](e, flat, currentPixelMode());
+      const PixelMode mode = currentPixelMode();
+      const size_t blend = renderState.primSemi ? 1 + (mode.semiMode & 3) : 0;
+      flatTriangleFills[blend][drawEnv.maskCheck ? 1 : 0](e, flat, mode);
     }
     return;
   }
