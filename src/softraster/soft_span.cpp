@@ -25,23 +25,15 @@ void resetSpanTable() {
 }
 
 bool beginPolygon(const EdgeEnd* vertices, int count) {
-  const SoftArea a = currentSoftArea();
-  const auto all = [&](auto outside) {
-    for (int i = 0; i < count; ++i) {
-      if (!outside(vertices[i])) return false;
-    }
-    return true;
-  };
-  if (all([&](const EdgeEnd& e) { return e.x > a.right; })) return false;
-  if (all([&](const EdgeEnd& e) { return e.y > a.bottom; })) return false;
-  if (all([&](const EdgeEnd& e) { return e.x < a.left; })) return false;
-  if (all([&](const EdgeEnd& e) { return e.y < a.top; })) return false;
+  const SoftArea a = softAreaNow();
+  // Every vertex right of, below, left of or above the area: so is the nearest one.
+  const VertexBounds b = vertexBounds(vertices, count);
+  if (b.xmin > a.right || b.ymin > a.bottom || b.xmax < a.left || b.ymax < a.top) return false;
   if (a.top >= a.bottom || a.left >= a.right) return false;
 
   softRaster.area = a;
   // The texture cache lets go of what the polygon may write: the vertices' bounds within
   // the area.
-  const VertexBounds b = vertexBounds(vertices, count);
   const int32_t left = std::max(b.xmin, a.left);
   const int32_t right = std::min(b.xmax, a.right);
   const int32_t top = std::max(b.ymin, a.top);
