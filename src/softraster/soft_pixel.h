@@ -381,8 +381,7 @@ inline void storeInRun(uint16_t* p, __m128i in, __m128i v) {
 // `AboveLastRow`: the run lies in VRAM rows 0-510 (a polygon's: they never draw the area's
 // bottom row), so 16 pixels from it never pass the end of VRAM.
 template <bool AboveLastRow = false>
-inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
-  const __m128i v = _mm_set1_epi16(static_cast<int16_t>(value));
+inline void fillRun(uint16_t* row, int32_t count, __m128i v) {
   if (count > 16) {
     for (int32_t i = 0; i + 8 < count; i += 8) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
@@ -391,11 +390,16 @@ inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
     return;
   }
   if (!AboveLastRow && vram.data() + kVramPixels - row < 16) [[unlikely]] {
+    const auto value = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
     for (int32_t k = 0; k < count; ++k) row[k] = value;
     return;
   }
   storeInRun(row, lanesInRun(count, 0), v);
   storeInRun(row + 8, lanesInRun(count, 8), v);
+}
+template <bool AboveLastRow = false>
+inline void fillRun(uint16_t* row, int32_t count, uint16_t value) {
+  fillRun<AboveLastRow>(row, count, _mm_set1_epi16(static_cast<int16_t>(value)));
 }
 
 // A flat run in pairs with the odd last pixel alone, in blend mode Mode (-1: opaque); see

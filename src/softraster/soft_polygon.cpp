@@ -251,19 +251,45 @@ inline TriangleSplit splitTriangle(const EdgeEnd (&e)[3]) {
 }
 
 // Rows from..to of a triangle that edges a and b alone cross (none when from > to): each
-// row's span from the smaller crossing to the larger, handed to `row(y, left, right)`. Both
-// edges step on one row per row.
+// row's span from the smaller crossing to the larger, handed to `row(line, left, right)`
+// with `line` the row's first pixel in VRAM. Both edges step on one row per row.
 template <class Row>
 inline void twoEdgeRows(int32_t from, int32_t to, FlatEdge& a, FlatEdge& b, Row row) {
+  if (from > to) return;
   uint32_t xa = a.x, xb = b.x;
-  for (int32_t y = from; y <= to; ++y) {
+  uint16_t* line = &vram[static_cast<size_t>(from) * kVramWidth];  // from: a row of the area
+  for (int32_t y = from; y <= to; ++y, line += kVramWidth) {
     const int32_t ia = fixedInt(xa), ib = fixedInt(xb);
-    row(y, std::min(ia, ib), std::max(ia, ib));
+    row(line, std::min(ia, ib), std::max(ia, ib));
     xa += a.step;
     xb += b.step;
   }
   a.x = xa;
   b.x = xb;
+}
+
+// A flat triangle's rows as fillFlatTriangle finds them: `run(pixel, count)` for the part of
+// each row within the area, where it holds a pixel.
+template <class Run>
+inline void flatTriangleRuns(const EdgeEnd (&e)[3], Run run) {
+  const SoftArea& area = softRaster.area;
+  FlatEdge edges[3] = {{e[0], e[1], area}, {e[0], e[2], area}, {e[2], e[1], area}};
+  triangleRowRange(e);
+  const int32_t first = firstRow(), last = lastRow();
+  const auto row = [&](uint16_t* line, int32_t left, int32_t right) {
+    left = std::max(left, area.left);
+    const int32_t end = std::min(right - 1, area.right);
+    if (end >= left) run(line + left, end - left + 1);
+  };
+  const TriangleSplit s = splitTriangle(e);
+  FlatEdge& longEdge = edges[s.longEdge];
+  twoEdgeRows(first, std::min(s.midRow - 1, last), longEdge, edges[s.upperEdge], row);
+  if (s.midRow >= first && s.midRow <= last) {
+    int32_t left = kEmptyLeft, right = kEmptyRight;
+    for (FlatEdge& edge : edges) edge.cross(s.midRow, left, right);
+    row(&vram[static_cast<size_t>(s.midRow) * kVramWidth], left, right);
+  }
+  twoEdgeRows(std::max(s.midRow + 1, first), last, longEdge, edges[s.lowerEdge], row);
 }
 
 // A flat triangle's rows: each row's crossings are those the three edge walks would record
@@ -273,26 +299,15 @@ inline void twoEdgeRows(int32_t from, int32_t to, FlatEdge& a, FlatEdge& b, Row 
 // three, the rows below from two. In blend mode Mode (-1: opaque).
 template <int Mode, bool MaskCheck>
 void fillFlatTriangle(const EdgeEnd (&e)[3], uint16_t flat, PixelMode mode) {
-  const SoftArea& area = softRaster.area;
-  FlatEdge edges[3] = {{e[0], e[1], area}, {e[0], e[2], area}, {e[2], e[1], area}};
-  triangleRowRange(e);
-  const int32_t first = firstRow(), last = lastRow();
-  const auto row = [&](int32_t y, int32_t left, int32_t right) {
-    left = std::max(left, area.left);
-    const int32_t end = std::min(right - 1, area.right);
-    if (end < left) return;
-    flatPairRunIn<Mode, MaskCheck, true>(&vram[static_cast<size_t>(y) * kVramWidth + left],
-                                         end - left + 1, flat, mode);
-  };
-  const TriangleSplit s = splitTriangle(e);
-  FlatEdge& longEdge = edges[s.longEdge];
-  twoEdgeRows(first, std::min(s.midRow - 1, last), longEdge, edges[s.upperEdge], row);
-  if (s.midRow >= first && s.midRow <= last) {
-    int32_t left = kEmptyLeft, right = kEmptyRight;
-    for (FlatEdge& edge : edges) edge.cross(s.midRow, left, right);
-    row(s.midRow, left, right);
+  if (Mode < 0 && !MaskCheck && pairMaskMatches(mode)) {
+    // Opaque: the rows' one value made once.
+    const __m128i v = _mm_set1_epi16(static_cast<int16_t>(flat | mode.maskSet));
+    flatTriangleRuns(e, [v](uint16_t* p, int32_t count) { fillRun<true>(p, count, v); });
+    return;
   }
-  twoEdgeRows(std::max(s.midRow + 1, first), last, longEdge, edges[s.lowerEdge], row);
+  flatTriangleRuns(e, [&](uint16_t* p, int32_t count) {
+    flatPairRunIn<Mode, MaskCheck, true>(p, count, flat, mode);
+  });
 }
 
 // Lane k of `v`.
