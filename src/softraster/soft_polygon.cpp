@@ -259,8 +259,12 @@ inline void twoEdgeRows(int32_t from, int32_t to, FlatEdge& a, FlatEdge& b, Row 
   uint32_t xa = a.x, xb = b.x;
   uint16_t* line = &vram[static_cast<size_t>(from) * kVramWidth];  // from: a row of the area
   for (int32_t y = from; y <= to; ++y, line += kVramWidth) {
+    // Which edge is left changes at random from triangle to triangle: the smaller and the
+    // larger crossing without a branch (the crossings are within int16_t, so d cannot wrap).
     const int32_t ia = fixedInt(xa), ib = fixedInt(xb);
-    row(line, std::min(ia, ib), std::max(ia, ib));
+    const int32_t d = ia - ib;
+    const int32_t below = d & (d >> 31);  // ia - ib where ia < ib, else 0
+    row(line, ib + below, ia - below);
     xa += a.step;
     xb += b.step;
   }
