@@ -438,28 +438,36 @@ inline void flatLoneRun(uint16_t* row, int32_t count, uint16_t f, const PixelMod
                  [&]<int Mode>() { loneLoop<Mode, MaskCheck>(row, count, f, m.maskSet); });
 }
 
-// A run in pairs with the odd last pixel alone, pixel k in colour `colours[k]`; in mode 2
-// a pair takes its first pixel's colour for both.
+// A run in pairs with the odd last pixel alone, pixel k in colour `colours[k]`, in blend
+// mode Mode (-1: opaque); in mode 2 a pair takes its first pixel's colour for both.
+template <int Mode, bool MaskCheck>
+inline void shadedPairRunIn(uint16_t* row, int32_t count, const uint16_t* colours,
+                            const PixelMode& m) {
+  if (count <= 0) return;
+  const int32_t pairs = count >> 1;
+  if constexpr (Mode == 2) {
+    pairLoop<Mode, MaskCheck>(
+        row, pairs,
+        [colours](int32_t i) { return colours[2 * i] | (uint32_t{colours[2 * i]} << 16); },
+        m.maskPair);
+  } else {
+    pairLoop<Mode, MaskCheck>(
+        row, pairs, [colours](int32_t i) { return loadPair(colours + 2 * i); }, m.maskPair);
+  }
+  if ((count & 1) != 0) {
+    writeUntexturedLone<(Mode >= 0), MaskCheck>(row + 2 * pairs, colours[count - 1],
+                                                static_cast<uint32_t>(Mode < 0 ? 0 : Mode),
+                                                m.maskSet);
+  }
+}
+
+// The same in the primitive's blend mode.
 template <bool Semi, bool MaskCheck>
 inline void shadedPairRun(uint16_t* row, int32_t count, const uint16_t* colours,
                           const PixelMode& m) {
-  if (count <= 0) return;
-  const int32_t pairs = count >> 1;
   withMode<Semi>(m.semiMode, [&]<int Mode>() {
-    if constexpr (Mode == 2) {
-      pairLoop<Mode, MaskCheck>(
-          row, pairs,
-          [colours](int32_t i) { return colours[2 * i] | (uint32_t{colours[2 * i]} << 16); },
-          m.maskPair);
-    } else {
-      pairLoop<Mode, MaskCheck>(
-          row, pairs, [colours](int32_t i) { return loadPair(colours + 2 * i); }, m.maskPair);
-    }
+    shadedPairRunIn<Mode, MaskCheck>(row, count, colours, m);
   });
-  if ((count & 1) != 0) {
-    writeUntexturedLone<Semi, MaskCheck>(row + 2 * pairs, colours[count - 1], m.semiMode,
-                                         m.maskSet);
-  }
 }
 
 }  // namespace soft

@@ -146,6 +146,18 @@ inline void shadedRun(uint16_t* row, int32_t count, const RunLanes& l, bool dire
   }
 }
 
+// The same in blend mode Mode (-1: opaque).
+template <int Mode, bool MaskCheck>
+inline void shadedRunIn(uint16_t* row, int32_t count, const RunLanes& l, bool direct,
+                        uint16_t* colours, const PixelMode& mode) {
+  if (direct) {
+    shadeRun<true>(row, count, l, mode.maskSet);
+  } else {
+    shadeRun<false>(colours, count, l, 0);
+    shadedPairRunIn<Mode, MaskCheck>(row, count, colours, mode);
+  }
+}
+
 // Fills rows firstRow()..lastRow() of the span table and empties them. The pixels of a
 // span run from its left crossing (clipped to the area) to one before its right crossing
 // (clipped to the area's right column), two at a time, the odd last one alone. A shaded
@@ -390,14 +402,15 @@ struct ShadedEdge {
 // A shaded triangle's rows: each row's crossings, with the colours at them, are those the
 // three edge walks would leave in the span table (taken in the walks' order, so that a tie
 // keeps the crossing the table keeps), taken as the row is filled instead, with the table
-// left empty. The row's colour steps and pixels are those of fillUntextured.
-template <bool Semi, bool MaskCheck>
+// left empty. The row's colour steps and pixels are those of fillUntextured. In blend mode
+// Mode (-1: opaque).
+template <int Mode, bool MaskCheck>
 void fillShadedTriangle(const EdgeEnd (&e)[3], PixelMode mode) {
   const SoftArea& area = softRaster.area;
   ShadedEdge e01(e[0], e[1], area), e02(e[0], e[2], area), e21(e[2], e[1], area);
   triangleRowRange(e);
   uint16_t colours[kVramWidth + 8];  // room for a whole group past the last pixel
-  const bool direct = !Semi && !MaskCheck && pairMaskMatches(mode);
+  const bool direct = Mode < 0 && !MaskCheck && pairMaskMatches(mode);
   const int32_t last = lastRow();
   for (int32_t y = firstRow(); y <= last; ++y) {
     int32_t left = kEmptyLeft, right = kEmptyRight;
@@ -433,8 +446,8 @@ void fillShadedTriangle(const EdgeEnd (&e)[3], PixelMode mode) {
       start = _mm_setr_epi32(0, static_cast<int32_t>(c.r), static_cast<int32_t>(c.g),
                              static_cast<int32_t>(c.b));
     }
-    shadedRun<Semi, MaskCheck>(&vram[static_cast<size_t>(y) * kVramWidth + from], count,
-                               runLanes(start, steps), direct, colours, mode);
+    shadedRunIn<Mode, MaskCheck>(&vram[static_cast<size_t>(y) * kVramWidth + from], count,
+                                 runLanes(start, steps), direct, colours, mode);
   }
 }
 
@@ -448,20 +461,25 @@ constexpr std::array<std::array<FlatTriangleFill, 2>, 5> flatTriangleFills = {
     flatTriangleRow<-1>, flatTriangleRow<0>, flatTriangleRow<1>, flatTriangleRow<2>,
     flatTriangleRow<3>};
 using ShadedTriangleFill = void (*)(const EdgeEnd (&)[3], PixelMode);
-constexpr std::array<ShadedTriangleFill, 4> shadedTriangleFills = {
-    fillShadedTriangle<false, false>, fillShadedTriangle<false, true>,
-    fillShadedTriangle<true, false>, fillShadedTriangle<true, true>};
+template <int Mode>
+constexpr std::array<ShadedTriangleFill, 2> shadedTriangleRow = {fillShadedTriangle<Mode, false>,
+                                                                  fillShadedTriangle<Mode, true>};
+constexpr std::array<std::array<ShadedTriangleFill, 2>, 5> shadedTriangleFills = {
+    shadedTriangleRow<-1>, shadedTriangleRow<0>, shadedTriangleRow<1>, shadedTriangleRow<2>,
+    shadedTriangleRow<3>};
 
 // Triangle edges 0->1, 0->2, 2->1.
 void triangle(const EdgeEnd (&e)[3], bool gouraud, uint16_t flat) {
   if (!beginPolygon(e, 3)) return;
   if (triangleRowsDirect) {
+    // Opaque, or blend mode 0-3.
+    const PixelMode mode = currentPixelMode();
+    const size_t blend = renderState.primSemi ? 1 + (mode.semiMode & 3) : 0;
+    const size_t check = drawEnv.maskCheck ? 1 : 0;
     if (gouraud) {
-      shadedTriangleFills[blendVariant()](e, currentPixelMode());
+      shadedTriangleFills[blend][check](e, mode);
     } else {
-      const PixelMode mode = currentPixelMode();
-      const size_t blend = renderState.primSemi ? 1 + (mode.semiMode & 3) : 0;
-      flatTriangleFills[blend][drawEnv.maskCheck ? 1 : 0](e, flat, mode);
+      flatTriangleFills[blend][check](e, flat, mode);
     }
     return;
   }
