@@ -461,13 +461,4 @@ inline void shadedPairRunIn(uint16_t* row, int32_t count, const uint16_t* colour
   }
 }
 
-// The same in the primitive's blend mode.
-template <bool Semi, bool MaskCheck>
-inline void shadedPairRun(uint16_t* row, int32_t count, const uint16_t* colours,
-                          const PixelMode& m) {
-  withMode<Semi>(m.semiMode, [&]<int Mode>() {
-    shadedPairRunIn<Mode, MaskCheck>(row, count, colours, m);
-  });
-}
-
 }  // namespace soft

@@ -132,21 +132,9 @@ inline void shadeRun(uint16_t* out, int32_t count, const RunLanes& l, uint16_t s
   }
 }
 
-// A shaded run of `count` pixels at `row`: straight into the row (`direct`: opaque, no mask
-// check, the mask bits of a pair as those of its pixels) or made in `colours` first and
-// written in pairs.
-template <bool Semi, bool MaskCheck>
-inline void shadedRun(uint16_t* row, int32_t count, const RunLanes& l, bool direct,
-                      uint16_t* colours, const PixelMode& mode) {
-  if (direct) {
-    shadeRun<true>(row, count, l, mode.maskSet);
-  } else {
-    shadeRun<false>(colours, count, l, 0);
-    shadedPairRun<Semi, MaskCheck>(row, count, colours, mode);
-  }
-}
-
-// The same in blend mode Mode (-1: opaque).
+// A shaded run of `count` pixels at `row` in blend mode Mode (-1: opaque): straight into the
+// row (`direct`: opaque, no mask check, the mask bits of a pair as those of its pixels) or
+// made in `colours` first and written in pairs.
 template <int Mode, bool MaskCheck>
 inline void shadedRunIn(uint16_t* row, int32_t count, const RunLanes& l, bool direct,
                         uint16_t* colours, const PixelMode& mode) {
@@ -156,6 +144,15 @@ inline void shadedRunIn(uint16_t* row, int32_t count, const RunLanes& l, bool di
     shadeRun<false>(colours, count, l, 0);
     shadedPairRunIn<Mode, MaskCheck>(row, count, colours, mode);
   }
+}
+
+// The same in the primitive's blend mode.
+template <bool Semi, bool MaskCheck>
+inline void shadedRun(uint16_t* row, int32_t count, const RunLanes& l, bool direct,
+                      uint16_t* colours, const PixelMode& mode) {
+  withMode<Semi>(mode.semiMode, [&]<int Mode>() {
+    shadedRunIn<Mode, MaskCheck>(row, count, l, direct, colours, mode);
+  });
 }
 
 // Fills rows firstRow()..lastRow() of the span table and empties them. The pixels of a
@@ -451,22 +448,24 @@ void fillShadedTriangle(const EdgeEnd (&e)[3], PixelMode mode) {
   }
 }
 
-// [semi][mask check]
+// The instances of a fill templated on <int Mode, bool MaskCheck> that `pick` names, as
+// [opaque, then blend modes 0-3][mask check].
+template <class Fill, class Pick>
+constexpr std::array<std::array<Fill, 2>, 5> modeTable(Pick pick) {
+  const auto row = [pick]<int Mode>() {
+    return std::array<Fill, 2>{pick.template operator()<Mode, false>(),
+                               pick.template operator()<Mode, true>()};
+  };
+  return {row.template operator()<-1>(), row.template operator()<0>(),
+          row.template operator()<1>(), row.template operator()<2>(),
+          row.template operator()<3>()};
+}
 using FlatTriangleFill = void (*)(const EdgeEnd (&)[3], uint16_t, PixelMode);
-// [opaque, then blend modes 0-3][mask check]
-template <int Mode>
-constexpr std::array<FlatTriangleFill, 2> flatTriangleRow = {fillFlatTriangle<Mode, false>,
-                                                              fillFlatTriangle<Mode, true>};
-constexpr std::array<std::array<FlatTriangleFill, 2>, 5> flatTriangleFills = {
-    flatTriangleRow<-1>, flatTriangleRow<0>, flatTriangleRow<1>, flatTriangleRow<2>,
-    flatTriangleRow<3>};
+constexpr auto flatTriangleFills = modeTable<FlatTriangleFill>(
+    []<int Mode, bool MaskCheck>() { return &fillFlatTriangle<Mode, MaskCheck>; });
 using ShadedTriangleFill = void (*)(const EdgeEnd (&)[3], PixelMode);
-template <int Mode>
-constexpr std::array<ShadedTriangleFill, 2> shadedTriangleRow = {fillShadedTriangle<Mode, false>,
-                                                                  fillShadedTriangle<Mode, true>};
-constexpr std::array<std::array<ShadedTriangleFill, 2>, 5> shadedTriangleFills = {
-    shadedTriangleRow<-1>, shadedTriangleRow<0>, shadedTriangleRow<1>, shadedTriangleRow<2>,
-    shadedTriangleRow<3>};
+constexpr auto shadedTriangleFills = modeTable<ShadedTriangleFill>(
+    []<int Mode, bool MaskCheck>() { return &fillShadedTriangle<Mode, MaskCheck>; });
 
 // Triangle edges 0->1, 0->2, 2->1.
 void triangle(const EdgeEnd (&e)[3], bool gouraud, uint16_t flat) {
