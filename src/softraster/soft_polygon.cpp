@@ -55,12 +55,17 @@ struct ColourWalk {
   }
 };
 
-// The three channels of a shaded run in SSE2 lanes: pixels 0 .. 3 of each (`r`, `g`, `b`)
-// and each channel's step over four pixels.
+// A shaded run's start: its first pixel's red, green << 5 and blue << 10 in lanes 1-3 of
+// `at` (lane 0 unused), and their steps from pixel to pixel in the same lanes of `step`.
+struct RunStart {
+  __m128i at, step;
+};
+
+// The channels of a run in lanes of their own: pixels 0 .. 3 of each (`r`, `g`, `b`) and
+// each channel's step over four pixels.
 struct RunLanes {
   __m128i r, g, b, r4, g4, b4;
 };
-
 // One channel: start, start + step, start + 2 step, start + 3 step.
 inline __m128i channelLanes(uint32_t start, uint32_t step) {
   const __m128i s = _mm_set1_epi32(static_cast<int32_t>(step));
@@ -75,21 +80,23 @@ inline RunLanes runLanes(const ColourWalk& c) {
           four(c.dr),            four(c.dg),            four(c.db)};
 }
 
-// The same from the run's start and steps in lanes 1-3 (red, green << 5, blue << 10) of
-// two vectors.
-inline RunLanes runLanes(__m128i start, __m128i step) {
-  const FourSteps p = fourSteps(start, step);
-  const __m128i four = _mm_slli_epi32(step, 2);
+inline RunLanes runLanes(const RunStart& s) {
+  const FourSteps p = fourSteps(s.at, s.step);
+  const __m128i four = _mm_slli_epi32(s.step, 2);
   return {p.lane[1], p.lane[2], p.lane[3], spreadLane<1>(four), spreadLane<2>(four),
           spreadLane<3>(four)};
 }
+
+// Each channel's integer part where a pixel's colour lanes hold it: red in bits 16-20,
+// green (shifted by 5) in 21-25, blue (by 10) in 26-30.
+inline constexpr int32_t kRedBits = 0x001F0000, kGreenBits = 0x03E00000, kBlueBits = 0x7C000000;
 
 // Eight shaded pixels from the lanes of their first four: each channel's integer part taken
 // where it lies and moved down, at most 0x7FFF per lane, so the signed pack keeps every
 // value.
 inline __m128i shadeGroup(__m128i r, __m128i g, __m128i b, const RunLanes& l, __m128i set) {
-  const __m128i red = _mm_set1_epi32(0x001F0000), green = _mm_set1_epi32(0x03E00000),
-                blue = _mm_set1_epi32(0x7C000000);
+  const __m128i red = _mm_set1_epi32(kRedBits), green = _mm_set1_epi32(kGreenBits),
+                blue = _mm_set1_epi32(kBlueBits);
   const auto pixels = [&](__m128i r4, __m128i g4, __m128i b4) {
     const __m128i rg = _mm_or_si128(_mm_and_si128(r4, red), _mm_and_si128(g4, green));
     return _mm_srli_epi32(_mm_or_si128(rg, _mm_and_si128(b4, blue)), kFixedShift);
@@ -99,27 +106,35 @@ inline __m128i shadeGroup(__m128i r, __m128i g, __m128i b, const RunLanes& l, __
   return _mm_or_si128(_mm_packs_epi32(lo, hi), set);
 }
 
-// `count` (1 .. 1024) shaded pixels of the run in `l` into `out`, each with `set` added: a
-// VRAM row (`ToVram`) or a scratch row with room for eight more. Eight at a time; a last
-// part of one to seven pixels is one more group, whole into the scratch row, into VRAM
-// with the pixels past the run kept as they are (no branch on its width), or copied pixel
-// by pixel where eight pixels would pass the end of VRAM (a guard only: polygons never draw
-// the area's bottom row, so their rows end at row 510).
+// The first eight pixels of a run made straight from its start, without the channel lanes
+// (which pay for themselves over longer runs): one vector of colours per pixel, the
+// channels of two pixels paired up and masked where they lie, then folded together.
+inline __m128i shortGroup(const RunStart& s, __m128i set) {
+  const __m128i s2 = _mm_add_epi32(s.step, s.step), s4 = _mm_add_epi32(s2, s2);
+  // Pixels a and b unpacked: [-, -, red a, red b] and [green a, green b, blue a, blue b].
+  const __m128i redPart = _mm_setr_epi32(0, 0, kRedBits, kRedBits),
+                greenBluePart = _mm_setr_epi32(kGreenBits, kGreenBits, kBlueBits, kBlueBits);
+  const auto pairOf = [&](__m128i a, __m128i b) {  // [green, green, red | blue, red | blue]
+    return _mm_or_si128(_mm_and_si128(_mm_unpacklo_epi32(a, b), redPart),
+                        _mm_and_si128(_mm_unpackhi_epi32(a, b), greenBluePart));
+  };
+  const auto four = [&](__m128i p0) {
+    const __m128i p1 = _mm_add_epi32(p0, s.step), p2 = _mm_add_epi32(p0, s2),
+                  p3 = _mm_add_epi32(p1, s2);
+    const __m128i a = pairOf(p0, p1), b = pairOf(p2, p3);
+    return _mm_srli_epi32(_mm_or_si128(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b)),
+                          kFixedShift);
+  };
+  return _mm_or_si128(_mm_packs_epi32(four(s.at), four(_mm_add_epi32(s.at, s4))), set);
+}
+
+// The last group of a run, pixels `i` .. `count` - 1 (one to eight) and whatever follows them
+// in `group`: whole into a scratch row (`ToVram` false), into VRAM with the pixels past the
+// run kept as they are (no branch on its width), or copied pixel by pixel where eight pixels
+// would pass the end of VRAM (a guard only: polygons never draw the area's bottom row, so
+// their rows end at row 510).
 template <bool ToVram>
-inline void shadeRun(uint16_t* out, int32_t count, const RunLanes& l, uint16_t set) {
-  const __m128i s = _mm_set1_epi16(static_cast<int16_t>(set));
-  __m128i r = l.r, g = l.g, b = l.b;
-  const __m128i r8 = _mm_slli_epi32(l.r4, 1), g8 = _mm_slli_epi32(l.g4, 1),
-                b8 = _mm_slli_epi32(l.b4, 1);
-  int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), shadeGroup(r, g, b, l, s));
-    r = _mm_add_epi32(r, r8);
-    g = _mm_add_epi32(g, g8);
-    b = _mm_add_epi32(b, b8);
-  }
-  if (i == count) return;
-  const __m128i group = shadeGroup(r, g, b, l, s);
+inline void lastGroup(uint16_t* out, int32_t i, int32_t count, __m128i group) {
   uint16_t* const part = out + i;
   if (!ToVram) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(part), group);
@@ -132,27 +147,62 @@ inline void shadeRun(uint16_t* out, int32_t count, const RunLanes& l, uint16_t s
   }
 }
 
-// A shaded run of `count` pixels at `row` in blend mode Mode (-1: opaque): straight into the
-// row (`direct`: opaque, no mask check, the mask bits of a pair as those of its pixels) or
-// made in `colours` first and written in pairs.
-template <int Mode, bool MaskCheck>
-inline void shadedRunIn(uint16_t* row, int32_t count, const RunLanes& l, bool direct,
-                        uint16_t* colours, const PixelMode& mode) {
-  if (direct) {
-    shadeRun<true>(row, count, l, mode.maskSet);
+// `count` (1 .. 1024) shaded pixels of the run in `l` into `out`, each with the 16-bit lanes
+// of `set` added: a VRAM row (`ToVram`) or a scratch row with room for eight more. Eight at
+// a time, a last part of one to seven pixels as one more group.
+template <bool ToVram>
+inline void shadeRun(uint16_t* out, int32_t count, const RunLanes& l, __m128i set) {
+  __m128i r = l.r, g = l.g, b = l.b;
+  const __m128i r8 = _mm_slli_epi32(l.r4, 1), g8 = _mm_slli_epi32(l.g4, 1),
+                b8 = _mm_slli_epi32(l.b4, 1);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), shadeGroup(r, g, b, l, set));
+    r = _mm_add_epi32(r, r8);
+    g = _mm_add_epi32(g, g8);
+    b = _mm_add_epi32(b, b8);
+  }
+  if (i < count) lastGroup<ToVram>(out, i, count, shadeGroup(r, g, b, l, set));
+}
+
+// The same from the run's start: a run of up to eight pixels (the rows of small triangles)
+// straight from it, a longer one through the channel lanes.
+template <bool ToVram>
+inline void shadeRun(uint16_t* out, int32_t count, const RunStart& s, __m128i set) {
+  if (count <= 8) {
+    lastGroup<ToVram>(out, 0, count, shortGroup(s, set));
   } else {
-    shadeRun<false>(colours, count, l, 0);
+    shadeRun<ToVram>(out, count, runLanes(s), set);
+  }
+}
+
+// A shaded run of `count` pixels at `row` in blend mode Mode (-1: opaque): straight into the
+// row (`direct`: opaque, no mask check, the mask bits of a pair as those of its pixels; each
+// pixel with the 16-bit lanes of `set`, the mask bit in each) or made in `colours` first and
+// written in pairs.
+template <int Mode, bool MaskCheck, class Run>
+inline void shadedRunIn(uint16_t* row, int32_t count, const Run& l, bool direct,
+                        __m128i set, uint16_t* colours, const PixelMode& mode) {
+  if (direct) {
+    shadeRun<true>(row, count, l, set);
+  } else {
+    shadeRun<false>(colours, count, l, _mm_setzero_si128());
     shadedPairRunIn<Mode, MaskCheck>(row, count, colours, mode);
   }
 }
 
 // The same in the primitive's blend mode.
-template <bool Semi, bool MaskCheck>
-inline void shadedRun(uint16_t* row, int32_t count, const RunLanes& l, bool direct,
-                      uint16_t* colours, const PixelMode& mode) {
+template <bool Semi, bool MaskCheck, class Run>
+inline void shadedRun(uint16_t* row, int32_t count, const Run& l, bool direct,
+                      __m128i set, uint16_t* colours, const PixelMode& mode) {
   withMode<Semi>(mode.semiMode, [&]<int Mode>() {
-    shadedRunIn<Mode, MaskCheck>(row, count, l, direct, colours, mode);
+    shadedRunIn<Mode, MaskCheck>(row, count, l, direct, set, colours, mode);
   });
+}
+
+// The mask bit of a primitive's pixels in each 16-bit lane.
+inline __m128i maskSetLanes(const PixelMode& mode) {
+  return _mm_set1_epi16(static_cast<int16_t>(mode.maskSet));
 }
 
 // Fills rows firstRow()..lastRow() of the span table and empties them. The pixels of a
@@ -165,6 +215,7 @@ void fillUntextured(uint16_t flat, PixelMode mode) {
   const int32_t last = lastRow();
   uint16_t colours[kVramWidth + 8];  // room for a whole group past the last pixel
   const bool direct = !Semi && !MaskCheck && pairMaskMatches(mode);
+  const __m128i set = maskSetLanes(mode);
   for (int32_t y = firstRow(); y <= last; ++y) {
     SpanRow& span = spanTable.rows[y];
     int32_t left = span.leftX;
@@ -183,7 +234,9 @@ void fillUntextured(uint16_t flat, PixelMode mode) {
     uint16_t* row = &vram[static_cast<size_t>(y) * kVramWidth + left];
     const int32_t count = end - left + 1;  // area.left >= 0 and end <= 1023: at most 1024
     if constexpr (Gouraud) {
-      if (count > 0) shadedRun<Semi, MaskCheck>(row, count, runLanes(c), direct, colours, mode);
+      if (count > 0) {
+        shadedRun<Semi, MaskCheck>(row, count, runLanes(c), direct, set, colours, mode);
+      }
     } else {
       flatPairRun<Semi, MaskCheck>(row, count, flat, mode);
     }
@@ -396,25 +449,73 @@ struct ShadedEdge {
   }
 };
 
+// The two edges that alone cross a run of a shaded triangle's rows, in the order of their
+// crossings, left first (as far as it is known; see fillShadedTriangle).
+struct EdgePair {
+  __m128i left, right, leftStep, rightStep;
+  bool firstLeft;  // whether the first edge given is the left one
+
+  EdgePair(const ShadedEdge& a, const ShadedEdge& b)
+      : left(a.value), right(b.value), leftStep(a.step), rightStep(b.step), firstLeft(true) {}
+  void swap() {
+    std::swap(left, right);
+    std::swap(leftStep, rightStep);
+    firstLeft = !firstLeft;
+  }
+};
+
 // A shaded triangle's rows: each row's crossings, with the colours at them, are those the
 // three edge walks would leave in the span table (taken in the walks' order, so that a tie
 // keeps the crossing the table keeps), taken as the row is filled instead, with the table
-// left empty. The row's colour steps and pixels are those of fillUntextured. In blend mode
-// Mode (-1: opaque).
+// left empty. Above the middle vertex only the long edge and the upper one cross a row,
+// below it only the long one and the lower one, and a row where those two cross at the same
+// x draws nothing (its last pixel is one before its first), so which would keep a tie does
+// not matter there; the middle row takes all three in order. The two keep their order down
+// a run but for the rows where they meet: the pair is taken in one order and swapped at the
+// first row that shows the other. The row's colour steps and
+// pixels are those of fillUntextured. In blend mode Mode (-1: opaque).
 template <int Mode, bool MaskCheck>
 void fillShadedTriangle(const EdgeEnd (&e)[3], PixelMode mode) {
   const SoftArea& area = softRaster.area;
-  ShadedEdge e01(e[0], e[1], area), e02(e[0], e[2], area), e21(e[2], e[1], area);
+  ShadedEdge edges[3] = {{e[0], e[1], area}, {e[0], e[2], area}, {e[2], e[1], area}};
   triangleRowRange(e);
   uint16_t colours[kVramWidth + 8];  // room for a whole group past the last pixel
   const bool direct = Mode < 0 && !MaskCheck && pairMaskMatches(mode);
-  const int32_t last = lastRow();
-  for (int32_t y = firstRow(); y <= last; ++y) {
-    int32_t left = kEmptyLeft, right = kEmptyRight;
-    __m128i atLeft = _mm_setzero_si128(), atRight = _mm_setzero_si128();
-    e01.cross(y, left, right, atLeft, atRight);
-    e02.cross(y, left, right, atLeft, atRight);
-    e21.cross(y, left, right, atLeft, atRight);
+  const __m128i set = maskSetLanes(mode);
+  const int32_t first = firstRow(), last = lastRow();
+  const TriangleSplit s = splitTriangle(e);
+  ShadedEdge& longEdge = edges[s.longEdge];
+  EdgePair p(longEdge, edges[s.midRow < first ? s.lowerEdge : s.upperEdge]);
+  for (int32_t y = first; y <= last; ++y) {
+    int32_t left, right;
+    __m128i atLeft, atRight;
+    if (y == s.midRow) [[unlikely]] {
+      // The long edge and the upper one have walked to this row in the pair; the lower one
+      // starts here.
+      longEdge.value = p.firstLeft ? p.left : p.right;
+      edges[s.upperEdge].value = p.firstLeft ? p.right : p.left;
+      left = kEmptyLeft;
+      right = kEmptyRight;
+      atLeft = atRight = _mm_setzero_si128();
+      for (ShadedEdge& edge : edges) edge.cross(y, left, right, atLeft, atRight);
+      p = EdgePair(longEdge, edges[s.lowerEdge]);
+    } else {
+      int32_t il = fixedInt(static_cast<uint32_t>(_mm_cvtsi128_si32(p.left)));
+      int32_t ir = fixedInt(static_cast<uint32_t>(_mm_cvtsi128_si32(p.right)));
+      if (il > ir) [[unlikely]] {
+        // The pair's order is not yet known (at its first row where the two differ) or has
+        // changed (where the two meet): it keeps the new one.
+        p.swap();
+        std::swap(il, ir);
+      }
+      atLeft = p.left;
+      atRight = p.right;
+      p.left = _mm_add_epi32(p.left, p.leftStep);
+      p.right = _mm_add_epi32(p.right, p.rightStep);
+      if (il == ir) continue;
+      left = il;
+      right = ir;
+    }
     const int32_t from = std::max(left, area.left);
     const int32_t end = std::min(right - 1, area.right);
     const int32_t count = end - from + 1;
@@ -444,7 +545,7 @@ void fillShadedTriangle(const EdgeEnd (&e)[3], PixelMode mode) {
                              static_cast<int32_t>(c.b));
     }
     shadedRunIn<Mode, MaskCheck>(&vram[static_cast<size_t>(y) * kVramWidth + from], count,
-                                 runLanes(start, steps), direct, colours, mode);
+                                 RunStart{start, steps}, direct, set, colours, mode);
   }
 }
 

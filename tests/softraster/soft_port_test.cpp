@@ -34,6 +34,13 @@ constexpr uint32_t uv(int u, int v, uint32_t upper = 0) {
 constexpr uint16_t rgb5(int r, int g, int b) {
   return static_cast<uint16_t>((b << 10) | (g << 5) | r);
 }
+// The middle vertex of a sliver: `tenths` of the way from a to b, moved by (dx, dy), so that
+// two edges cross one another, or meet, on rows between their ends.
+uint32_t sliverMiddle(uint32_t a, uint32_t b, int tenths, int dx, int dy) {
+  const auto x = [](uint32_t p) { return static_cast<int16_t>(p & 0xFFFF); };
+  const auto y = [](uint32_t p) { return static_cast<int16_t>(p >> 16); };
+  return xy(x(a) + (x(b) - x(a)) * tenths / 10 + dx, y(a) + (y(b) - y(a)) * tenths / 10 + dy);
+}
 uint16_t& px(int x, int y) { return vram[static_cast<size_t>(y) * kVramWidth + x]; }
 
 // Row y from x0, n pixels: '#' where the pixel is not `background`.
@@ -147,6 +154,10 @@ TEST_F(SoftPort, FlatTrianglesDrawAsShadedOnesOfOneColour) {
     uint32_t v[3];
     for (uint32_t& p : v) p = xy(570 + below(160), 70 + below(160));
     if (below(4) == 0) v[1] = (v[1] & 0xFFFF) | (v[below(2) == 0 ? 0 : 2] & 0xFFFF0000u);
+    if (below(4) == 0) {
+      const int tenths = below(9) + 1, dx = below(3) - 1, dy = below(3) - 1;
+      v[1] = sliverMiddle(v[0], v[2], tenths, dx, dy);
+    }
     SCOPED_TRACE(testing::Message() << "triangle " << i);
     const auto flat = window.after(
         [&] { send({texpage, maskBits, 0x20000000u | semiBit | colour, v[0], v[1], v[2]}); });
@@ -160,8 +171,8 @@ TEST_F(SoftPort, FlatTrianglesDrawAsShadedOnesOfOneColour) {
 
 // Triangles filled row by row as their edges cross each row draw exactly what the three
 // edge walks and the span table draw: seeded flat and shaded triangles, small and large,
-// clipped by a small drawing area on every side, some with a horizontal edge, opaque and
-// in each blend mode, with the mask bits set and checked at random.
+// clipped by a small drawing area on every side, some with a horizontal edge, some slivers,
+// opaque and in each blend mode, with the mask bits set and checked at random.
 TEST_F(SoftPort, TrianglesDrawAsTheSpanTableDrawsThem) {
   struct TableOnly {
     TableOnly() { triangleRowsDirect = false; }
@@ -183,6 +194,10 @@ TEST_F(SoftPort, TrianglesDrawAsTheSpanTableDrawsThem) {
       p = xy(cx + below(2 * spread + 1) - spread, cy + below(2 * spread + 1) - spread);
     }
     if (below(4) == 0) v[1] = (v[1] & 0xFFFF) | (v[below(2) == 0 ? 0 : 2] & 0xFFFF0000u);
+    if (below(4) == 0) {
+      const int tenths = below(9) + 1, dx = below(3) - 1, dy = below(3) - 1;
+      v[1] = sliverMiddle(v[0], v[2], tenths, dx, dy);
+    }
     std::vector<uint32_t> words(std::begin(setup), std::end(setup));
     if (below(2) == 0) {
       words.insert(words.end(), {0x20000000u | semiBit | colour(), v[0], v[1], v[2]});
