@@ -200,16 +200,18 @@ class TexelBatch {
     }
   }
 
-  // The texels at the eight (u, v) of `u` and `v` (16.16), addressed as fetchTexel does.
-  // The texels at the eight (u, v) of `u` and `v` (16.16, biased), addressed as fetchTexel
-  // does. Each lane's texel is read on its own: eight independent chains of loads run
-  // faster than gathering the page words into a vector to pick nibbles there.
+  // The texels at the first N (4 or 8) of the eight (u, v) of `u` and `v` (16.16, biased),
+  // addressed as fetchTexel does, the lanes past them 0. Each lane's texel is read on its
+  // own: eight independent chains of loads run faster than gathering the page words into a
+  // vector to pick nibbles there.
+  template <int N = 8>
   [[gnu::always_inline]] __m128i fetch(const Lanes8& u, const Lanes8& v) const {
     alignas(16) uint32_t keys[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(keys), keysOf(u.lo, v.lo));
-    _mm_store_si128(reinterpret_cast<__m128i*>(keys + 4), keysOf(u.hi, v.hi));
+    if constexpr (N == 8) _mm_store_si128(reinterpret_cast<__m128i*>(keys + 4), keysOf(u.hi, v.hi));
     alignas(16) uint16_t texels[8];
-    for (int k = 0; k < 8; ++k) texels[k] = texelAt(keys[k]);
+    for (int k = 0; k < N; ++k) texels[k] = texelAt(keys[k]);
+    if constexpr (N == 4) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels));
     return _mm_load_si128(reinterpret_cast<const __m128i*>(texels));
   }
 
@@ -290,13 +292,14 @@ template <bool Gouraud, Texels S, bool Semi, bool MaskCheck, int Mode, bool Raw>
     Lanes8::start(u, v, t.u + texels.uBias, t.du, t.v + texels.vBias, t.dv);
     PairLanes r, g, b;
     if constexpr (Gouraud) PairLanes::start(r, g, b, t);
-    const auto eight = [&](__m128i old) __attribute__((always_inline)) {
+    // The next eight pixels over `old`, of which only the first N are texels read.
+    const auto group = [&]<int N>(__m128i old) __attribute__((always_inline)) {
       if constexpr (Gouraud) {
         mr = r.perPixel();
         mg = g.perPixel();
         mb = b.perPixel();
       }
-      const __m128i fetched = texels.fetch(u, v);
+      const __m128i fetched = texels.template fetch<N>(u, v);
       __m128i out;
       if constexpr (Raw) {
         out = texelPixels8Raw<MaskCheck>(old, fetched, maskSet);
@@ -315,21 +318,25 @@ template <bool Gouraud, Texels S, bool Semi, bool MaskCheck, int Mode, bool Raw>
     int32_t k = 0;
     for (; k + 8 <= batchPixels; k += 8) {
       __m128i* p = reinterpret_cast<__m128i*>(row + x + k);
-      _mm_storeu_si128(p, eight(_mm_loadu_si128(p)));
+      _mm_storeu_si128(p, group.template operator()<8>(_mm_loadu_si128(p)));
     }
     if (k < batchPixels) {
       uint16_t* p = row + x + k;
       const int32_t n = batchPixels - k;
+      // Four texels read where four pixels or fewer are left (a short row's only group).
+      const auto lastGroup = [&](__m128i old) __attribute__((always_inline)) {
+        return n <= 4 ? group.template operator()<4>(old) : group.template operator()<8>(old);
+      };
       if (p + 8 <= vram.data() + kVramPixels) {
         const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kTailKeep + 8 - n));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), texel8::select(keep, old, eight(old)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), texel8::select(keep, old, lastGroup(old)));
       } else {
         alignas(16) uint16_t part[8] = {};
         const size_t bytes = static_cast<size_t>(n) * 2;
         std::memcpy(part, p, bytes);
         _mm_store_si128(reinterpret_cast<__m128i*>(part),
-                        eight(_mm_load_si128(reinterpret_cast<const __m128i*>(part))));
+                        lastGroup(_mm_load_si128(reinterpret_cast<const __m128i*>(part))));
         std::memcpy(p, part, bytes);
       }
     }
