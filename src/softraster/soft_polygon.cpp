@@ -66,6 +66,7 @@ struct RunStart {
 struct RunLanes {
   __m128i r, g, b, r4, g4, b4;
 };
+
 // One channel: start, start + step, start + 2 step, start + 3 step.
 inline __m128i channelLanes(uint32_t start, uint32_t step) {
   const __m128i s = _mm_set1_epi32(static_cast<int32_t>(step));
@@ -80,6 +81,7 @@ inline RunLanes runLanes(const ColourWalk& c) {
           four(c.dr),            four(c.dg),            four(c.db)};
 }
 
+// The same from a run's start.
 inline RunLanes runLanes(const RunStart& s) {
   const FourSteps p = fourSteps(s.at, s.step);
   const __m128i four = _mm_slli_epi32(s.step, 2);
