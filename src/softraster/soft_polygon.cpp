@@ -474,8 +474,8 @@ struct EdgePair {
 // x draws nothing (its last pixel is one before its first), so which would keep a tie does
 // not matter there; the middle row takes all three in order. The two keep their order down
 // a run but for the rows where they meet: the pair is taken in one order and swapped at the
-// first row that shows the other. The row's colour steps and
-// pixels are those of fillUntextured. In blend mode Mode (-1: opaque).
+// first row that shows the other. The row's colour steps and pixels are those of
+// fillUntextured. In blend mode Mode (-1: opaque).
 template <int Mode, bool MaskCheck>
 void fillShadedTriangle(const EdgeEnd (&e)[3], PixelMode mode) {
   const SoftArea& area = softRaster.area;
