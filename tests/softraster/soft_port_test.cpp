@@ -34,12 +34,20 @@ constexpr uint32_t uv(int u, int v, uint32_t upper = 0) {
 constexpr uint16_t rgb5(int r, int g, int b) {
   return static_cast<uint16_t>((b << 10) | (g << 5) | r);
 }
-// The middle vertex of a sliver: `tenths` of the way from a to b, moved by (dx, dy), so that
-// two edges cross one another, or meet, on rows between their ends.
-uint32_t sliverMiddle(uint32_t a, uint32_t b, int tenths, int dx, int dy) {
-  const auto x = [](uint32_t p) { return static_cast<int16_t>(p & 0xFFFF); };
-  const auto y = [](uint32_t p) { return static_cast<int16_t>(p >> 16); };
-  return xy(x(a) + (x(b) - x(a)) * tenths / 10 + dx, y(a) + (y(b) - y(a)) * tenths / 10 + dy);
+// Now and then (by the draws of `below`) a triangle's middle vertex moved to give an odd
+// shape: onto the row of another vertex (a horizontal edge), or a tenth to nine tenths of the
+// way from vertex 0 to vertex 2 and a pixel or so off that line (a sliver, whose edges cross
+// or meet on rows between their ends).
+template <class Below>
+void bendMiddleVertex(uint32_t (&v)[3], Below& below) {
+  if (below(4) == 0) v[1] = (v[1] & 0xFFFF) | (v[below(2) == 0 ? 0 : 2] & 0xFFFF0000u);
+  if (below(4) == 0) {
+    const int tenths = below(9) + 1, dx = below(3) - 1, dy = below(3) - 1;
+    const auto x = [](uint32_t p) { return static_cast<int16_t>(p & 0xFFFF); };
+    const auto y = [](uint32_t p) { return static_cast<int16_t>(p >> 16); };
+    v[1] = xy(x(v[0]) + (x(v[2]) - x(v[0])) * tenths / 10 + dx,
+              y(v[0]) + (y(v[2]) - y(v[0])) * tenths / 10 + dy);
+  }
 }
 uint16_t& px(int x, int y) { return vram[static_cast<size_t>(y) * kVramWidth + x]; }
 
@@ -153,11 +161,7 @@ TEST_F(SoftPort, FlatTrianglesDrawAsShadedOnesOfOneColour) {
     const uint32_t colour = rng() & 0xFFFFFF;
     uint32_t v[3];
     for (uint32_t& p : v) p = xy(570 + below(160), 70 + below(160));
-    if (below(4) == 0) v[1] = (v[1] & 0xFFFF) | (v[below(2) == 0 ? 0 : 2] & 0xFFFF0000u);
-    if (below(4) == 0) {
-      const int tenths = below(9) + 1, dx = below(3) - 1, dy = below(3) - 1;
-      v[1] = sliverMiddle(v[0], v[2], tenths, dx, dy);
-    }
+    bendMiddleVertex(v, below);
     SCOPED_TRACE(testing::Message() << "triangle " << i);
     const auto flat = window.after(
         [&] { send({texpage, maskBits, 0x20000000u | semiBit | colour, v[0], v[1], v[2]}); });
@@ -193,11 +197,7 @@ TEST_F(SoftPort, TrianglesDrawAsTheSpanTableDrawsThem) {
     for (uint32_t& p : v) {
       p = xy(cx + below(2 * spread + 1) - spread, cy + below(2 * spread + 1) - spread);
     }
-    if (below(4) == 0) v[1] = (v[1] & 0xFFFF) | (v[below(2) == 0 ? 0 : 2] & 0xFFFF0000u);
-    if (below(4) == 0) {
-      const int tenths = below(9) + 1, dx = below(3) - 1, dy = below(3) - 1;
-      v[1] = sliverMiddle(v[0], v[2], tenths, dx, dy);
-    }
+    bendMiddleVertex(v, below);
     std::vector<uint32_t> words(std::begin(setup), std::end(setup));
     if (below(2) == 0) {
       words.insert(words.end(), {0x20000000u | semiBit | colour(), v[0], v[1], v[2]});
